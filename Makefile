@@ -1,0 +1,51 @@
+# Thin wrapper around CMake. Every target installs what a fresh Debian machine
+# lacks, so `make test` and `make run` work from a clean clone.
+BUILD    ?= build
+SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+PACKAGES := build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools \
+            qt6-serialport-dev zlib1g-dev fonts-dejavu-core
+BENCH_PACKAGES := libbenchmark-dev
+FUZZ_PACKAGES  := clang libclang-rt-14-dev
+
+.PHONY: all deps build test run bench fuzz clean
+
+all: build
+
+# Installs only what is missing, so a second run costs a dpkg query.
+define install
+	@missing=$$(for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing: $$missing"; \
+	  $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+endef
+
+deps:
+	$(call install,$(PACKAGES))
+
+$(BUILD)/build.ninja: | deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD)
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2
+
+run: build
+	./scripts/run-demo.sh $(BUILD)
+
+bench: deps
+	$(call install,$(BENCH_PACKAGES))
+	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVO_BENCH=ON
+	cmake --build $(BUILD)-bench
+	./scripts/run-bench.sh $(BUILD)-bench
+
+fuzz: deps
+	$(call install,$(FUZZ_PACKAGES))
+	CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_FUZZ=ON
+	cmake --build $(BUILD)-fuzz
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz
