@@ -1,0 +1,102 @@
+#pragma once
+// Builds one request (a frame or an inner packet) and reads one received
+// packet. Plain value code: no I/O, the caller sends and receives the bytes.
+
+#include "protocol/command_args.h"
+#include "protocol/kh_address.h"
+#include "protocol/kh_command.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+class TkhParser {
+public:
+    enum TMode { pmFrame = 0, pmInner = 2 };
+    enum TState { psEmpty, psAddressed, psReady, psInCommand, psClosed };
+
+    // Nibbles kept back from the capacity for the end nibbles and the CRC.
+    static constexpr int kReserveNibbles = 7;
+
+    TkhParser() { Init(QByteArray(), pmFrame, 400); }
+
+    // size is the capacity in nibbles before the reserve (twice the packet
+    // size in bytes). The reader is set on source, not yet positioned.
+    void Init(const QByteArray& source, TMode mode, int size);
+
+    // --- building ---
+    bool WriteAddress(const TkhAddress& address);
+    // Writes 10 (bit clear) or 11 (bit set); returns the flipped bit.
+    bool WriteSeq(bool bit);
+    bool BeginCommand(int code);
+    bool AddArg(const TKhCommandArg& arg);
+    bool AddInteger(qint64 value);
+    bool AddCurrency(TCurrency value);
+    bool AddReal(double value);
+    bool AddDate(const QDateTime& value, bool dateOnly);
+    // Throws when the text holds a character code page 1251 cannot carry.
+    bool AddString(const QString& text);
+    bool AddStringBytes(const QByteArray& bytes);
+    bool AddBitField(const QString& text);
+    bool AddSkip(int count = 1);
+    bool AddRegAddr(const TRegAddress& address);
+    bool AddRawPacket(const QByteArray& bytes);
+    bool AddHexDigits(const QString& text);
+    bool AddValue(const QVariant& value, quint8 type);
+    bool AddValues(const QVariantList& values);
+    void RollbackCommand();
+    void SaveState();
+    void RestoreState();
+    // End nibble(s), length header and CRC.
+    bool Finish();
+    // End nibble(s) only: the payload of another command.
+    bool FinishInner();
+
+    TState State() const { return m_state; }
+    bool Overflowed() const { return m_overflow; }
+    int Room() const { return m_capacity - m_writer.NibbleIndex(); }
+    // Bytes from the start to the writer, a started byte counting as whole.
+    int Size() const { return m_writer.UsedBytes(); }
+    QByteArray Bytes() const { return m_target.left(Size()); }
+
+    // --- reading ---
+    // The first 10 or 11 nibble is the sequence nibble: returns it (10 or 11)
+    // and positions the reader after it, or -1 when the packet has none.
+    int ReadSeq();
+    // For inner packets: no address and no sequence to pass over.
+    void SetPositioned();
+    // The next command, or none at the end of the packet.
+    std::unique_ptr<TkhCommand> NextCommand();
+    // Back to the start of the same packet.
+    void ResetReader();
+    const QByteArray& Source() const { return m_source; }
+
+private:
+    struct TBuildState {
+        TBCDLocation writer;
+        TState state = psEmpty;
+        bool commandWritten = false;
+        bool overflow = false;
+    };
+    bool AddWritten(bool ok);
+    TBCDLocation WriterAt(int nibble) const;
+
+    // building
+    QByteArray m_target;
+    TMode m_mode = pmFrame;
+    int m_capacity = 0;
+    TBCDLocation m_writer;
+    TState m_state = psEmpty;
+    bool m_commandWritten = false;
+    bool m_overflow = false;
+    TBuildState m_beforeCommand;
+    std::optional<std::pair<TBuildState, QByteArray>> m_saved;
+
+    // reading
+    QByteArray m_source;
+    TBCDLocation m_reader;
+    bool m_positioned = false;
+    int m_readerStart = 0;
+};
