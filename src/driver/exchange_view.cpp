@@ -1,0 +1,120 @@
+#include "driver/exchange_view.h"
+
+#include <QMutexLocker>
+
+QString SpacedHex(const QByteArray& bytes)
+{
+    QString s = QString::fromLatin1(bytes.toHex().toUpper());
+    // The order matters: a C0 becomes " C0  " only after C got its blank.
+    s.replace(QLatin1String("A"), QLatin1String(" A"));
+    s.replace(QLatin1String("B"), QLatin1String(" B"));
+    s.replace(QLatin1String("C"), QLatin1String(" C"));
+    s.replace(QLatin1String("C0"), QLatin1String("C0  "));
+    // The first four characters are the two length bytes (only D and digits):
+    // set them apart from the body.
+    if (s.size() >= 4)
+        s.insert(4, QLatin1Char(' '));
+    s.replace(QLatin1String("D"), QLatin1String(" D "));
+    return s.trimmed();
+}
+
+TExchangeView& TExchangeView::Instance()
+{
+    static TExchangeView view;
+    return view;
+}
+
+void TExchangeView::Append(const QString& line)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_lines.append(line);
+        if (line.size() > m_maxLength)
+            m_maxLength = int(line.size());
+    }
+    emit linesAdded();
+}
+
+void TExchangeView::AddViewLine(const QString& prefix, const QByteArray& bytes, const QString& comment)
+{
+    if (!comment.isEmpty()) {
+        Append(prefix + QLatin1Char(' ') + comment);
+        return;
+    }
+    QDateTime now;
+    {
+        QMutexLocker lock(&m_mutex);
+        now = m_clock ? m_clock() : QDateTime::currentDateTime();
+    }
+    Append(now.time().toString(QStringLiteral("hh:mm:ss:zzz")) + QLatin1Char(' ') + prefix + QLatin1Char(' ') +
+           SpacedHex(bytes));
+}
+
+void TExchangeView::AddEmptyViewLine()
+{
+    Append(QString());
+}
+
+void TExchangeView::ClearView()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_lines.clear();
+        m_maxLength = 0;
+    }
+    emit cleared();
+}
+
+QStringList TExchangeView::ViewLines() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lines;
+}
+
+int TExchangeView::ViewLineCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_lines.size());
+}
+
+QStringList TExchangeView::ViewLinesFrom(int index) const
+{
+    QMutexLocker lock(&m_mutex);
+    if (index < 0)
+        index = 0;
+    if (index >= m_lines.size())
+        return {};
+    return m_lines.mid(index);
+}
+
+int TExchangeView::ViewMaxLineLength() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_maxLength;
+}
+
+void TExchangeView::SetClock(TClock clock)
+{
+    QMutexLocker lock(&m_mutex);
+    m_clock = std::move(clock);
+}
+
+void AddViewLine(const QString& prefix, const QByteArray& bytes, const QString& comment)
+{
+    TExchangeView::Instance().AddViewLine(prefix, bytes, comment);
+}
+
+void AddEmptyViewLine()
+{
+    TExchangeView::Instance().AddEmptyViewLine();
+}
+
+void ClearView()
+{
+    TExchangeView::Instance().ClearView();
+}
+
+QStringList ViewLines()
+{
+    return TExchangeView::Instance().ViewLines();
+}

@@ -1,0 +1,133 @@
+#include "driver/exchange_view.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+class TestExchangeView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        TExchangeView::Instance().SetClock([] { return QDateTime(QDate(2016, 3, 1), QTime(14, 5, 9, 123)); });
+        ClearView();
+    }
+    void cleanup()
+    {
+        TExchangeView::Instance().SetClock({});
+    }
+
+    void spacedHex_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("device information") << QByteArray::fromHex("D00700A19D5C9F") << "D 007 00 A19 D 5 C9F";
+        QTest::newRow("read register 565")
+            << QByteArray::fromHex("D01000A1AE565EDDD98E") << "D 010 00 A1 AE565E D  D  D 98E";
+        QTest::newRow("two commands") << QByteArray::fromHex("D01600B1AE565EC01AE452E8F3ED8D0C")
+                                      << "D 016 00 B1 AE565E C0  1 AE452E8F3E D 8 D 0 C";
+        QTest::newRow("no bytes") << QByteArray() << "";
+        QTest::newRow("one byte") << QByteArray::fromHex("C0") << "C0";
+        QTest::newRow("blank at the fourth place") << QByteArray::fromHex("ABCD") << "A B  C D";
+    }
+    void spacedHex()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        QCOMPARE(SpacedHex(bytes), expected);
+    }
+
+    void lineFormats_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("request") << ">>" << QByteArray::fromHex("D00700A19D5C9F") << QString()
+                                 << "14:05:09:123 >> D 007 00 A19 D 5 C9F";
+        QTest::newRow("nothing received") << "<<" << QByteArray() << QString() << "14:05:09:123 << ";
+        QTest::newRow("comment") << "" << QByteArray() << "Чтение параметров" << " Чтение параметров";
+        QTest::newRow("comment wins over bytes")
+            << "АЗС 2" << QByteArray::fromHex("D0") << "подключена" << "АЗС 2 подключена";
+    }
+    void lineFormats()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, comment);
+        QFETCH(QString, expected);
+        AddViewLine(prefix, bytes, comment);
+        QCOMPARE(ViewLines(), QStringList{expected});
+    }
+
+    void listOperations()
+    {
+        TExchangeView& view = TExchangeView::Instance();
+        AddEmptyViewLine();
+        AddViewLine(QString(), QByteArray(), QStringLiteral("Чтение"));
+        AddViewLine(QStringLiteral(">>"), QByteArray::fromHex("D00700A19D5C9F"));
+        const QStringList all{QString(), QStringLiteral(" Чтение"),
+                              QStringLiteral("14:05:09:123 >> D 007 00 A19 D 5 C9F")};
+        QCOMPARE(view.ViewLines(), all);
+        QCOMPARE(view.ViewLineCount(), 3);
+        QCOMPARE(view.ViewLinesFrom(1), all.mid(1));
+        QCOMPARE(view.ViewLinesFrom(3), QStringList());
+        QCOMPARE(view.ViewLinesFrom(-2), all);
+        QCOMPARE(view.ViewMaxLineLength(), int(all[2].size()));
+
+        // A shorter line does not shrink the width; characters, not bytes, count.
+        AddViewLine(QString(), QByteArray(), QStringLiteral("Очень длинный комментарий к запросу устройства"));
+        QCOMPARE(view.ViewMaxLineLength(), 47);
+        AddEmptyViewLine();
+        QCOMPARE(view.ViewMaxLineLength(), 47);
+
+        QSignalSpy clearedSpy(&view, &TExchangeView::cleared);
+        ClearView();
+        QCOMPARE(clearedSpy.count(), 1);
+        QCOMPARE(view.ViewLineCount(), 0);
+        QCOMPARE(view.ViewMaxLineLength(), 0);
+    }
+
+    // A listener reading the list from its slot must not find it locked.
+    void listenerMayReadFromTheSignal()
+    {
+        TExchangeView& view = TExchangeView::Instance();
+        QStringList seen;
+        auto connection = connect(
+            &view, &TExchangeView::linesAdded, this, [&] { seen += view.ViewLinesFrom(int(seen.size())); },
+            Qt::DirectConnection);
+        AddEmptyViewLine();
+        AddViewLine(QStringLiteral("<<"), QByteArray::fromHex("D0"));
+        disconnect(connection);
+        QCOMPARE(seen.size(), 2);
+    }
+
+    // The driver thread appends while the main thread fetches only what is new.
+    void linesFromAnotherThread()
+    {
+        TExchangeView& view = TExchangeView::Instance();
+        std::atomic<int> notices{0};
+        connect(&view, &TExchangeView::linesAdded, this, [&] { ++notices; });
+        const int count = 2000;
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            for (int i = 0; i < count; ++i)
+                AddViewLine(QStringLiteral(">>"), QByteArray(1, char(i % 10)));
+            done = true;
+        });
+        QStringList collected;
+        while (!done || collected.size() < view.ViewLineCount())
+            collected += view.ViewLinesFrom(int(collected.size()));
+        writer.join();
+        QCOMPARE(collected.size(), count);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(collected[i], QStringLiteral("14:05:09:123 >> 0") + QString::number(i % 10));
+        QTRY_COMPARE(notices.load(), count);
+        disconnect(&view, &TExchangeView::linesAdded, this, nullptr);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExchangeView)
+#include "test_exchange_view.moc"
