@@ -1,0 +1,56 @@
+#include "driver/records.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+QString TValueEx::ItemText(int i) const
+{
+    const QVariant v = Item(i);
+    if (v.isNull())
+        return QStringLiteral("-");
+    if (v.metaType() == QMetaType::fromType<TCurrency>())
+        return QString::number(v.value<TCurrency>().ToDouble(), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+    if (v.metaType() == QMetaType::fromType<QDateTime>())
+        return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    if (v.metaType() == QMetaType::fromType<QDate>())
+        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    if (v.metaType() == QMetaType::fromType<quint8>())
+        return QString::number(v.value<quint8>());
+    return v.toString();
+}
+
+QString TValueEx::JoinText() const
+{
+    QStringList parts;
+    for (int i = 0; i < Count(); ++i)
+        parts << ItemText(i);
+    return parts.join(QLatin1Char(' '));
+}
+
+bool TValueEx::SameAs(const TValueEx& other) const
+{
+    if (Count() != other.Count())
+        return false;
+    for (int i = 0; i < Count(); ++i)
+        if (m_items[i].metaType() != other.m_items[i].metaType() || m_items[i] != other.m_items[i])
+            return false;
+    return true;
+}
+
+qint64 TValueEx::FirstAsInt64() const
+{
+    const QVariant v = Item(0);
+    if (v.metaType() == QMetaType::fromType<TCurrency>())
+        return v.value<TCurrency>().Raw / 10000;
+    return v.toLongLong();
+}
+
+qint32 TValueEx::FirstAsInteger() const
+{
+    return static_cast<qint32>(FirstAsInt64());
+}
+
+bool TValueEx::FirstDiffers(qint64 n) const
+{
+    return Item(0).isNull() || FirstAsInt64() != n;
+}
