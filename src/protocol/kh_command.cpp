@@ -94,6 +94,16 @@ TArgPtr TkhCommand::NextArg()
     return std::make_unique<TkhUnknownArg>();
 }
 
+TArgPtr TkhCommand::PeekArg()
+{
+    const TBCDLocation loc = m_loc;
+    const int pending = m_pendingSkips;
+    TArgPtr arg = NextArg();
+    m_loc = loc;
+    m_pendingSkips = pending;
+    return arg;
+}
+
 bool TkhCommand::GetByte(quint8& out)
 {
     const TArgPtr a = NextArg();

@@ -19,6 +19,8 @@ public:
 
     // The next argument, or none when the command's arguments are over.
     TArgPtr NextArg();
+    // The next argument without moving past it.
+    TArgPtr PeekArg();
 
     bool GetByte(quint8& out);
     bool GetByte(const TKhCommandArg* arg, quint8& out);

@@ -53,6 +53,11 @@ void TkhParser::Init(const QByteArray& source, TMode mode, int size)
     m_overflow = false;
     m_saved.reset();
 
+    SetSource(source);
+}
+
+void TkhParser::SetSource(const QByteArray& source)
+{
     m_source = source;
     m_readerStart = 0;
     m_reader = TBCDLocation(reinterpret_cast<const quint8*>(m_source.constData()), static_cast<int>(m_source.size()));

@@ -62,6 +62,8 @@ public:
     QByteArray Bytes() const { return m_target.left(Size()); }
 
     // --- reading ---
+    // A new packet to read; the request being built is left alone.
+    void SetSource(const QByteArray& source);
     // The first 10 or 11 nibble is the sequence nibble: returns it (10 or 11)
     // and positions the reader after it, or -1 when the packet has none.
     int ReadSeq();
@@ -69,8 +71,10 @@ public:
     void SetPositioned();
     // The next command, or none at the end of the packet.
     std::unique_ptr<TkhCommand> NextCommand();
-    // Back to the start of the same packet.
+    // Back to the first command of the same packet.
     void ResetReader();
+    // Back before the address and sequence, as freshly received.
+    void ResetReaderToStart() { SetSource(m_source); }
     const QByteArray& Source() const { return m_source; }
 
 private:

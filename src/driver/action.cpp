@@ -1,0 +1,62 @@
+#include "driver/action.h"
+
+#include "driver/kelvo_driver.h"
+#include "driver/session_start.h"
+#include "protocol/exceptions.h"
+
+TKelvoDriver* TAction::Driver() const
+{
+    return m_list ? m_list->Driver() : nullptr;
+}
+
+void TAction::Abort()
+{
+    QMutexLocker lock(&m_abortLock);
+    m_aborted = true;
+}
+
+bool TAction::Aborted() const
+{
+    QMutexLocker lock(&m_abortLock);
+    return m_aborted;
+}
+
+void TAction::CheckAbort() const
+{
+    if (Aborted())
+        throw EKelvoException(QStringLiteral("Прервано пользователем"));
+}
+
+TActionList::TActionList(TKelvoDriver* driver, int tag, QString caption)
+    : Caption(std::move(caption)), m_driver(driver), m_tag(tag)
+{
+    if (m_driver && !m_driver->SessionIsStarted())
+        InsertSessionStart(0);
+}
+
+TActionList::~TActionList() = default;
+
+TAction* TActionList::Add(std::unique_ptr<TAction> action, bool alwaysRun, int position)
+{
+    action->m_list = this;
+    action->m_alwaysRun = alwaysRun;
+    TAction* raw = action.get();
+    if (position < 0 || position >= Count())
+        m_actions.push_back(std::move(action));
+    else
+        m_actions.insert(m_actions.begin() + position, std::move(action));
+    return raw;
+}
+
+void TActionList::InsertSessionStart(int position)
+{
+    Add(std::make_unique<TActionSessionStart>(m_driver ? m_driver->ProposedPacketSize() : 200), true, position);
+    m_sessionStartPos = position;
+}
+
+void TActionList::RemoveSessionStart()
+{
+    if (m_sessionStartPos >= 0 && m_sessionStartPos < Count())
+        m_actions.erase(m_actions.begin() + m_sessionStartPos);
+    m_sessionStartPos = -1;
+}

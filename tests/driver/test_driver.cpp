@@ -1,0 +1,425 @@
+// The driver end to end against the in-process simulator: batches, the
+// session, error collection, and the register, table and command exchanges.
+
+#include "driver_fixture.h"
+#include "driver/exchange_view.h"
+#include "protocol/exceptions.h"
+
+namespace {
+
+TRegAddress Addr(const char* text)
+{
+    return *ParseRegAddrText(QString::fromLatin1(text));
+}
+
+void SetInts(TSimEngine& e, int first, int count)
+{
+    for (int i = 0; i < count; ++i)
+        e.Device().SetRegister(QString::number(first + i), vtInteger, {first + i});
+}
+
+const QString kNoLink = QStringLiteral("Нет связи с устройством");
+
+// The spaced hex of every request in the exchange view, in order.
+QStringList SentRequests()
+{
+    QStringList out;
+    for (const QString& line : ViewLines()) {
+        const qsizetype at = line.indexOf(QLatin1String(" >> "));
+        if (at >= 0)
+            out << line.mid(at + 4);
+    }
+    return out;
+}
+
+} // namespace
+
+class TestDriver : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsAndWrites()
+    {
+        TDriverFixture f;
+        f.Engine.Device().SetRegister(QStringLiteral("507"), vtString, {QStringLiteral("АЗС №1")});
+        f.Engine.Device().SetRegister(QStringLiteral("9010"), vtInteger, {10, 20, 30});
+        TRegRec name(507, vtString), multi(9010, vtInteger), written(Addr("452.-8.3"), vtInteger, 77), back(Addr("452.-8.3"), vtInteger);
+        f.Engine.Device().SetRegister(QStringLiteral("452.-8.3"), vtInteger, {1});
+        const TBatchResult r = f.Run({ReadStep("name", name), ReadStep("multi", multi),
+                                      new TStep("write", [&](TKelvoDriver& d) { return d.WriteReg(written, "w"); }),
+                                      ReadStep("back", back)});
+        QVERIFY(r.Ended);
+        QCOMPARE(r.ErrText, QString());
+        QCOMPARE(name.Value.Item(0).toString(), QStringLiteral("АЗС №1"));
+        QCOMPARE(multi.Value.JoinText(), QStringLiteral("10 20 30"));
+        QCOMPARE(written.ErrText, QString());
+        QCOMPARE(back.Value.Item(0).toInt(), 77);
+        QCOMPARE(f.Engine.Device().Values(QStringLiteral("452.-8.3")).value(0).toInt(), 77);
+        // The inserted session start is gone by the end event.
+        QCOMPARE(r.Captions, (QStringList{"name", "multi", "write", "back"}));
+    }
+
+    void sessionStartOnlyOnce()
+    {
+        TDriverFixture f;
+        SetInts(f.Engine, 100, 1);
+        TRegRec a(100, vtInteger), b(100, vtInteger);
+        QVERIFY(!f.Driver.SessionIsStarted());
+        f.Run({ReadStep("a", a)});
+        QCOMPARE(f.Engine.Counters().RequestsReceived, 2); // 29, then the read
+        QVERIFY(f.Driver.SessionIsStarted());
+        f.Run({ReadStep("b", b)});
+        QCOMPARE(f.Engine.Counters().RequestsReceived, 3);
+        QCOMPARE(b.Value.Item(0).toInt(), 100);
+    }
+
+    void packetSizeFromTheController()
+    {
+        TDriverFixture f;
+        f.Engine.Device().SetPacketSize(120);
+        f.Run({});
+        QCOMPARE(f.Driver.PacketSize(), 120);
+
+        TDriverFixture old;
+        old.Engine.Device().SetOldController(true);
+        TRegRec a(127, vtInteger);
+        old.Engine.Device().SetRegister(QStringLiteral("127"), vtInteger, {3});
+        const TBatchResult r = old.Run({ReadStep("a", a)});
+        QCOMPARE(r.ErrText, QString()); // class 2 to the session start is no error
+        QVERIFY(old.Driver.SessionIsStarted());
+        QCOMPARE(old.Driver.PacketSize(), 200);
+        QCOMPARE(a.Value.Item(0).toInt(), 3);
+    }
+
+    void unsupportedRegister()
+    {
+        TDriverFixture f;
+        // A register the controller does not have answers 5.
+        TRegRec r(9500, vtInteger);
+        bool ok = true;
+        const TBatchResult res = f.Run({new TStep("Чтение параметра", [&](TKelvoDriver& d) {
+            ok = d.ReadReg(r, "Чтение параметра");
+            return ok;
+        })});
+        QVERIFY(!ok);
+        QCOMPARE(r.ErrText, QStringLiteral("5"));
+        QCOMPARE(res.ErrText, QStringLiteral("На шаге \"Чтение параметра\" произошла ошибка: Параметр не поддерживается"));
+    }
+
+    void noAnswerEndsTheBatch()
+    {
+        TDriverFixture f;
+        SetInts(f.Engine, 100, 1);
+        f.Run({});
+        f.Engine.Faults().DropAnswers(1);
+        TRegRec a(100, vtInteger), b(100, vtInteger);
+        auto* second = ReadStep("b", b);
+        const auto secondRuns = second->Runs;
+        const TBatchResult r = f.Run({ReadStep("a", a), second});
+        QCOMPARE(r.ErrText, kNoLink);
+        QCOMPARE(*secondRuns, 0);
+    }
+
+    void sequenceMismatch()
+    {
+        TDriverFixture f;
+        SetInts(f.Engine, 100, 1);
+        f.Run({});
+        f.Engine.ResetCounters();
+        ClearView();
+        f.Engine.Faults().WrongSeqOnce();
+        TRegRec a(100, vtInteger);
+        const TBatchResult r = f.Run({ReadStep("a", a)});
+        QCOMPARE(r.ErrText, QString());
+        QCOMPARE(a.Value.Item(0).toInt(), 100);
+        QCOMPARE(f.Engine.Counters().RequestsReceived, 2);
+        // The repeat is the same request, sequence nibble included.
+        const QStringList sent = SentRequests();
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[0], sent[1]);
+    }
+
+    void sessionLapse()
+    {
+        TDriverFixture f;
+        SetInts(f.Engine, 100, 1);
+        f.Run({});
+        f.Engine.ResetCounters();
+        f.Engine.Faults().SetSessionLapseEvery(1);
+        TRegRec a(100, vtInteger);
+        // The first read gets 15 and then the controller behaves again.
+        auto* step = new TStep("a", [&](TKelvoDriver& d) {
+            const bool ok = d.ReadReg(a, "a");
+            f.Engine.Faults().SetSessionLapseEvery(0);
+            return ok;
+        });
+        const auto runs = step->Runs;
+        const TBatchResult r = f.Run({step});
+        QCOMPARE(r.ErrText, QString()); // no step message for class 15
+        QCOMPARE(*runs, 2);
+        QCOMPARE(f.Engine.Counters().RequestsReceived, 3); // read, session start, read
+        QCOMPARE(a.Value.Item(0).toInt(), 100);
+        QVERIFY(f.Driver.SessionIsStarted());
+    }
+
+    void sessionLapseEveryTime()
+    {
+        TDriverFixture f;
+        SetInts(f.Engine, 100, 1);
+        f.Engine.Faults().SetSessionLapseEvery(1);
+        TRegRec a(100, vtInteger);
+        const TBatchResult r = f.Run({ReadStep("a", a)});
+        QCOMPARE(r.ErrText, QStringLiteral("Требуется инициализация"));
+        QVERIFY(f.Engine.Counters().RequestsReceived < 10);
+    }
+
+    void protectedMode()
+    {
+        TDriverFixture f;
+        SetInts(f.Engine, 100, 1);
+        f.Run({});
+        f.Engine.Faults().SetProtected(true);
+        TRegRec a(100, vtInteger);
+        const TBatchResult r = f.Run({ReadStep("Чтение", a)});
+        QVERIFY2(r.ErrText.contains(QStringLiteral("Устройство находится в защищенном режиме. Введите пароль")),
+                 qPrintable(r.ErrText));
+    }
+
+    void busyTableReads_data()
+    {
+        QTest::addColumn<int>("busy");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("read");
+        QTest::newRow("nine times busy") << 9 << QString() << 3;
+        QTest::newRow("ten times busy") << 10 << QStringLiteral("Команда не может быть выполнена в данной ситуации") << 0;
+    }
+    void busyTableReads()
+    {
+        QFETCH(int, busy);
+        TDriverFixture f;
+        f.Engine.Device().SetTableRecord(1, 0, {{vtInteger, 1}, {vtString, QStringLiteral("АИ-92")}});
+        f.Engine.Device().SetTableRecord(1, 1, {{vtInteger, 2}, {vtString, QStringLiteral("ДТ")}});
+        f.Engine.Device().SetTableRecord(1, 2, {{vtInteger, 3}, {vtSkip, QVariant()}});
+        f.Run({});
+        f.Engine.Faults().BusyTableReads(busy);
+        QList<TTableRec> recs{TTableRec(0, 2), TTableRec(1, 2), TTableRec(2, 1)};
+        recs[2].Add(TValue::WithDefault(vtString, QStringLiteral("нет")));
+        QString err;
+        int read = -1;
+        const TBatchResult r = f.Run({new TStep("Таблица", [&](TKelvoDriver& d) {
+            read = d.ReadTable(1, recs, "Таблица", err);
+            return true;
+        })});
+        QTEST(read, "read");
+        QTEST(err, "error");
+        QCOMPARE(r.ErrText, QString());
+        if (read == 3) {
+            QCOMPARE(recs[1].Fields[1].Value.Item(0).toString(), QStringLiteral("ДТ"));
+            QCOMPARE(recs[1].Fields[1].ValType, quint8(vtString));
+            QCOMPARE(recs[2].Fields[1].Value.Item(0).toString(), QStringLiteral("нет"));
+        }
+    }
+
+    void tableFieldErrors()
+    {
+        TDriverFixture f;
+        f.Engine.Device().SetTableRecord(1, 0, {{vtInteger, 1}});
+        QList<TTableRec> recs{TTableRec(0, 2)};
+        QString err;
+        f.Run({new TStep("t", [&](TKelvoDriver& d) {
+            d.ReadTable(1, recs, "t", err);
+            return true;
+        })});
+        QCOMPARE(err, QStringLiteral("Отсутствует необходимое значение поля 1 записи 0 таблицы 1"));
+    }
+
+    void readRegsInSeveralRequests()
+    {
+        TDriverFixture f;
+        SetInts(f.Engine, 1000, 40);
+        f.Run({});
+        f.Engine.ResetCounters();
+        TRegArray recs;
+        for (int i = 0; i < 40; ++i)
+            recs << TRegRec(1000 + i, vtInteger);
+        bool ok = false;
+        const TBatchResult r = f.Run({new TStep("regs", [&](TKelvoDriver& d) { return ok = d.ReadRegs(recs, "regs", false); })});
+        QVERIFY(ok);
+        QCOMPARE(r.ErrText, QString());
+        QVERIFY(f.Engine.Counters().RequestsReceived > 1);
+        for (int i = 0; i < 40; ++i)
+            QCOMPARE(recs[i].Value.Item(0).toInt(), 1000 + i);
+    }
+
+    void readRegsStopAtError_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("stop at error") << true;
+        QTest::newRow("go on") << false;
+    }
+    void readRegsStopAtError()
+    {
+        QFETCH(bool, stop);
+        TDriverFixture f;
+        SetInts(f.Engine, 1000, 40);
+        f.Engine.Device().SetRegisterStatus(QStringLiteral("1005"), QStringLiteral("4.5"));
+        TRegArray recs;
+        for (int i = 0; i < 40; ++i)
+            recs << TRegRec(1000 + i, vtInteger, -1);
+        bool ok = true;
+        f.Run({new TStep("regs", [&](TKelvoDriver& d) { return ok = d.ReadRegs(recs, "regs", stop); })});
+        QCOMPARE(ok, !stop);
+        QCOMPARE(recs[4].Value.Item(0).toInt(), 1004);
+        QCOMPARE(recs[5].ErrText, QStringLiteral("4.5"));
+        // Later records keep their previous values when the reading stopped.
+        QCOMPARE(recs[39].Value.Item(0).toInt(), stop ? -1 : 1039);
+    }
+
+    void writeRegs()
+    {
+        TDriverFixture f;
+        SetInts(f.Engine, 1000, 30);
+        f.Engine.Device().SetWriteError(QStringLiteral("1003"), QStringLiteral("8"));
+        TRegArray recs;
+        for (int i = 0; i < 30; ++i)
+            recs << TRegRec(1000 + i, vtInteger, 5000 + i);
+        f.Run({new TStep("w", [&](TKelvoDriver& d) { return d.WriteRegs(recs, "w"); })});
+        QCOMPARE(recs[3].ErrText, QStringLiteral("8"));
+        QCOMPARE(recs[29].ErrText, QString());
+        QCOMPARE(f.Engine.Device().Values(QStringLiteral("1029")).value(0).toInt(), 5029);
+        QCOMPARE(f.Engine.Device().Values(QStringLiteral("1003")).value(0).toInt(), 1003);
+    }
+
+    void register570ByItsOwnType_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("string") << int(vtString) << QVariant(QStringLiteral("0000123456")) << true;
+        QTest::newRow("number") << int(vtInt64) << QVariant(qint64(42)) << true;
+        QTest::newRow("bit field") << int(vtBitField) << QVariant(QStringLiteral("0101")) << false;
+    }
+    void register570ByItsOwnType()
+    {
+        QFETCH(int, type);
+        QFETCH(QVariant, value);
+        TDriverFixture f;
+        f.Engine.Device().SetRegister(QStringLiteral("570"), static_cast<quint8>(type), {value});
+        TRegRec r(570, vtInteger);
+        bool ok = false;
+        f.Run({new TStep("570", [&](TKelvoDriver& d) { return ok = d.ReadReg(r, "570"); })});
+        QTEST(ok, "accepted");
+    }
+
+    void skipModeAfterASecondStepFails()
+    {
+        TDriverFixture f;
+        SetInts(f.Engine, 100, 1);
+        f.Run({});
+        auto* a = new TStep("a", [](TKelvoDriver&) { return true; });
+        auto* b = new TStep("Шаг Б", [](TKelvoDriver&) -> bool { throw EKelvoException(QStringLiteral("сбой Б")); });
+        auto* c = new TStep("c", [](TKelvoDriver&) { return true; });
+        const auto aRuns = a->Runs, cRuns = c->Runs;
+        const TBatchResult r = f.Run({a, b, c});
+        QCOMPARE(r.ErrText, QStringLiteral("сбой Б"));
+        QCOMPARE(*aRuns, 1);
+        QCOMPARE(*cRuns, 0);
+
+        auto* first = new TStep("first", [](TKelvoDriver&) -> bool { throw EKelvoException(QStringLiteral("сбой")); });
+        auto* after = new TStep("after", [](TKelvoDriver&) { return true; });
+        const auto afterRuns = after->Runs;
+        QCOMPARE(f.Run({first, after}).ErrText, QStringLiteral("сбой"));
+        QCOMPARE(*afterRuns, 0);
+    }
+
+    void messagesAreNotRepeated()
+    {
+        TDriverFixture f;
+        f.Run({});
+        auto* a = new TStep("a", [](TKelvoDriver& d) {
+            d.AddListError(QStringLiteral("одно"));
+            d.AddListError(QStringLiteral("другое"));
+            d.AddListError(QStringLiteral("одно"));
+            return true;
+        });
+        QCOMPARE(f.Run({a}).ErrText, QStringLiteral("одно\r\nдругое"));
+    }
+
+    void driverBusyAndSuccessMessage()
+    {
+        TDriverFixture f;
+        f.Run({});
+        QSignalSpy messages(&f.Driver, &TKelvoDriver::BatchMessage);
+        QSemaphore release;
+        auto list = std::make_unique<TActionList>(&f.Driver, -1, QStringLiteral("Проверка"));
+        list->Add(std::make_unique<TStep>("wait", [&release](TKelvoDriver&) {
+            release.acquire();
+            return true;
+        }));
+        f.Driver.Run(std::move(list));
+        QVERIFY(f.Driver.IsBusy());
+        auto second = std::make_unique<TActionList>(&f.Driver);
+        try {
+            f.Driver.Run(std::move(second));
+            QFAIL("a second batch was taken");
+        } catch (const EKelvoException& e) {
+            QCOMPARE(e.Message(), QStringLiteral("Драйвер занят"));
+        }
+        QVERIFY(second); // it stays with the caller
+        release.release();
+        QVERIFY(f.Driver.WaitIdle(5000));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0][0].toString(), QStringLiteral("Действие \"Проверка\" успешно завершено"));
+    }
+
+    void hooksRunOnTheMainThread()
+    {
+        TDriverFixture f;
+        f.Run({});
+        struct THooked : TAction {
+            QThread* before = nullptr;
+            QThread* execute = nullptr;
+            QThread* after = nullptr;
+            bool callBefore() override { before = QThread::currentThread(); return true; }
+            bool Execute() override { execute = QThread::currentThread(); return true; }
+            bool callAfter() override { after = QThread::currentThread(); return false; }
+        };
+        auto list = std::make_unique<TActionList>(&f.Driver);
+        auto* h = static_cast<THooked*>(list->Add(std::make_unique<THooked>()));
+        auto* never = static_cast<TStep*>(list->Add(std::make_unique<TStep>("never", [](TKelvoDriver&) { return true; })));
+        QString err = QStringLiteral("unset");
+        QThread* endThread = nullptr;
+        int neverRuns = -1;
+        THooked seen; // the batch and its steps are freed after this event
+        list->OnActionEnd = [&](TActionList*, const QString& e) {
+            err = e;
+            endThread = QThread::currentThread();
+            neverRuns = *never->Runs;
+            seen.before = h->before;
+            seen.execute = h->execute;
+            seen.after = h->after;
+        };
+        f.Driver.Run(std::move(list));
+        QVERIFY(f.Driver.WaitIdle(5000));
+        QCOMPARE(seen.before, QThread::currentThread());
+        QCOMPARE(seen.after, QThread::currentThread());
+        QVERIFY(seen.execute && seen.execute != QThread::currentThread());
+        QCOMPARE(endThread, QThread::currentThread());
+        QCOMPARE(neverRuns, 0); // callAfter returned false
+        QCOMPARE(err, QString());
+    }
+
+    void sequenceMismatchTwice()
+    {
+        TDriverFixture f;
+        SetInts(f.Engine, 100, 1);
+        f.Run({});
+        f.Engine.Faults().SetWrongSeqAlways(true);
+        TRegRec a(100, vtInteger);
+        const TBatchResult r = f.Run({ReadStep("a", a)});
+        QCOMPARE(r.ErrText, QStringLiteral("Рассинхронизация пакетов"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDriver)
+#include "test_driver.moc"
