@@ -2,6 +2,7 @@
 
 #include "driver/kelvo_driver.h"
 #include "operations/terminal_syntax.h"
+#include "protocol/exceptions.h"
 
 TActionTerminal::TActionTerminal(QString request, QString caption)
     : TAction(std::move(caption)), m_request(std::move(request))
@@ -20,5 +21,8 @@ bool TActionTerminal::Execute()
         TKelvoDriver* driver;
         ~TAddressReset() { driver->SetExplicitAddress(std::nullopt); }
     } reset{d};
-    return d->SendCmds(request.Commands, QStringLiteral("Команда с терминала"), 4);
+    // A line too long for one request would otherwise end silently.
+    if (!d->SendCmds(request.Commands, QStringLiteral("Команда с терминала"), 4))
+        throw EKelvoException(QStringLiteral("Не удалось сформировать пакет - недостаточно места ни для одной команды"));
+    return true;
 }

@@ -72,6 +72,8 @@ private slots:
         QTest::newRow("no command") << "R20.1" << "Не указана команда";
         QTest::newRow("bad format") << "C1 20.26.05" << "Некорректный формат запроса";
         QTest::newRow("empty line") << "" << "";
+        QTest::newRow("too long for a request") << "C2 R507 '" + QString(200, QLatin1Char('x')) + "'"
+                                                << "Не удалось сформировать пакет - недостаточно места ни для одной команды";
     }
     void failures()
     {
