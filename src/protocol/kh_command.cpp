@@ -192,7 +192,7 @@ bool TkhCommand::ReadDateParts(int count, int* parts)
 bool TkhCommand::GetDate(QDate& out)
 {
     int p[3];
-    if (!ReadDateParts(3, p))
+    if (!ReadDateParts(3, p) || p[2] < 0 || p[2] > 99)
         return false;
     const QDate d(2000 + p[2], p[1], p[0]);
     if (!d.isValid())
@@ -204,7 +204,7 @@ bool TkhCommand::GetDate(QDate& out)
 bool TkhCommand::GetDateTime(QDateTime& out)
 {
     int p[6];
-    if (!ReadDateParts(6, p))
+    if (!ReadDateParts(6, p) || p[2] < 0 || p[2] > 99)
         return false;
     const QDate d(2000 + p[2], p[1], p[0]);
     const QTime t(p[3], p[4], p[5]);

@@ -288,21 +288,23 @@ void TkhParser::RollbackCommand()
 
 void TkhParser::SaveState()
 {
-    m_saved.emplace(TBuildState{m_writer, m_state, m_commandWritten, m_overflow}, m_target);
-    m_saved->second.detach();
+    m_saved.emplace(TSavedState{{m_writer, m_state, m_commandWritten, m_overflow}, m_beforeCommand, m_target});
+    m_saved->target.detach();
 }
 
 void TkhParser::RestoreState()
 {
     if (!m_saved)
         throw EKelvoException(QStringLiteral("Попытка восстановить парсер из пустой копии"));
-    const int nibble = m_saved->first.writer.NibbleIndex();
-    m_target = m_saved->second;
+    m_target = m_saved->target;
     m_target.detach();
-    m_writer = WriterAt(nibble);
-    m_state = m_saved->first.state;
-    m_commandWritten = m_saved->first.commandWritten;
-    m_overflow = m_saved->first.overflow;
+    // Both cursors must point into the restored buffer, not the one it replaced.
+    m_writer = WriterAt(m_saved->build.writer.NibbleIndex());
+    m_state = m_saved->build.state;
+    m_commandWritten = m_saved->build.commandWritten;
+    m_overflow = m_saved->build.overflow;
+    m_beforeCommand = m_saved->beforeCommand;
+    m_beforeCommand.writer = WriterAt(m_saved->beforeCommand.writer.NibbleIndex());
     m_saved.reset();
 }
 

@@ -21,6 +21,12 @@ public:
     static constexpr int kReserveNibbles = 7;
 
     TkhParser() { Init(QByteArray(), pmFrame, 400); }
+    // The writer points into the target: a copy would write into the
+    // original's buffer. Moving keeps the buffer and so stays valid.
+    TkhParser(const TkhParser&) = delete;
+    TkhParser& operator=(const TkhParser&) = delete;
+    TkhParser(TkhParser&&) = default;
+    TkhParser& operator=(TkhParser&&) = default;
 
     // size is the capacity in nibbles before the reserve (twice the packet
     // size in bytes). The reader is set on source, not yet positioned.
@@ -96,7 +102,12 @@ private:
     bool m_commandWritten = false;
     bool m_overflow = false;
     TBuildState m_beforeCommand;
-    std::optional<std::pair<TBuildState, QByteArray>> m_saved;
+    struct TSavedState {
+        TBuildState build;
+        TBuildState beforeCommand;
+        QByteArray target;
+    };
+    std::optional<TSavedState> m_saved;
 
     // reading
     QByteArray m_source;

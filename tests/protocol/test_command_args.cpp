@@ -336,6 +336,10 @@ private slots:
         QCOMPARE(v.toDateTime(), QDateTime(QDate(2099, 12, 31), QTime(23, 59, 58)));
         type = vtDate;
         QVERIFY(!cmd->GetByType(type, v));
+        // A year the wire cannot carry in two digits is no date.
+        const auto big = CommandOf({10, 1, 10, 1, 10, 2, 1, 4, 7, 4, 8, 3, 6, 4, 7});
+        type = vtDate;
+        QVERIFY(!big->GetByType(type, v));
     }
 
     void skipsAndCommandEnd()

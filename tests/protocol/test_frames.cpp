@@ -217,6 +217,26 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EKelvoException, p.RestoreState()); // the copy is used up
     }
 
+    // A rollback after a restore must land in the restored buffer.
+    void rollbackAfterRestore()
+    {
+        TkhParser p = NewRequest();
+        p.BeginCommand(1);
+        p.AddInteger(5);
+        p.BeginCommand(2);
+        p.AddInteger(6);
+        p.SaveState();
+        p.Finish();
+        p.RestoreState();
+        p.RollbackCommand();
+        QVERIFY(p.Finish());
+        TkhParser one = NewRequest();
+        one.BeginCommand(1);
+        one.AddInteger(5);
+        one.Finish();
+        QCOMPARE(p.Bytes(), one.Bytes());
+    }
+
     void unencodableTextIsRefused()
     {
         TkhParser p = NewRequest();
