@@ -1,0 +1,47 @@
+#pragma once
+// One answer command of the simulated controller, as values: the engine
+// writes it into the answer frame only when it fits.
+
+#include "protocol/register_address.h"
+#include "protocol/value_types.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class TkhParser;
+
+struct TSimArg {
+    enum TKind { akValue, akAddress, akError };
+    TKind Kind = akValue;
+    quint8 Type = vtInteger; // for a value
+    QVariant Value;
+    TRegAddress Addr = DefaultRegAddress();
+    QString Code; // for an error: "5", "4.5"
+
+    static TSimArg Of(quint8 type, const QVariant& value);
+    static TSimArg OfAddress(const TRegAddress& addr);
+    static TSimArg OfError(const QString& code);
+};
+
+struct TSimAnswer {
+    int Code = 0;
+    QList<TSimArg> Args;
+    // What the command changes in the device. Run only once its answer is in
+    // the frame: a command the answer has no room for is not carried out, the
+    // tool sends it again.
+    std::function<void()> Commit;
+
+    TSimAnswer() = default;
+    explicit TSimAnswer(int code) : Code(code) {}
+    TSimAnswer& Add(const TSimArg& arg)
+    {
+        Args.append(arg);
+        return *this;
+    }
+};
+
+// The command code and its arguments; false when something did not fit or
+// could not be written (the caller rolls the command back).
+bool WriteSimAnswer(TkhParser& parser, const TSimAnswer& answer);

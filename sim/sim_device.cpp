@@ -1,0 +1,325 @@
+#include "sim/sim_device.h"
+
+#include "protocol/command_args.h"
+#include "protocol/error_codes.h"
+#include "sim/sim_error.h"
+
+#include <QMutexLocker>
+#include <QRegularExpression>
+
+QString SimRegKey(const TRegAddress& addr)
+{
+    TRegAddress a = addr;
+    for (int i = 1; i < kAddrComponents; ++i)
+        if (IsDefaultComponent(a[i]))
+            a[i] = 1;
+    return RegAddrText(a);
+}
+
+QString CanonicalErrorCode(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^\\d{1,5}(\\.\\d{1,5}){0,30}$"));
+    if (!form.match(text).hasMatch())
+        return QString();
+    const TkhErrCode code = TkhErrCode::FromText(text);
+    if (IsDefaultComponent(code.Code[0]))
+        return QString();
+    return code.Text();
+}
+
+TRegAddress SimRegAddress(const QString& text)
+{
+    const auto addr = ParseRegAddrText(text);
+    // Component 0 is the register number: 1..99999 on the wire (a 0 there
+    // reads back as 1).
+    if (!addr || (*addr)[0] < 1 || (*addr)[0] > 99999)
+        throw ESimError(QStringLiteral("\"%1\" is not a register address").arg(text));
+    for (qint32 c : *addr)
+        if (c > 99999)
+            throw ESimError(QStringLiteral("\"%1\": a component above 99999 cannot be sent").arg(text));
+    return *addr;
+}
+
+TSimRegister CheckedSimRegister(const TSimRegister& reg)
+{
+    TSimRegister out = reg;
+    const QString name = SimRegKey(reg.Addr);
+    if (reg.Addr[0] < 1)
+        throw ESimError(QStringLiteral("register %1: register numbers start at 1").arg(name));
+    for (qint32 c : reg.Addr)
+        if (c > 99999)
+            throw ESimError(QStringLiteral("register %1: a component above 99999 cannot be sent").arg(name));
+    if (!IsRegisterValueType(reg.Type))
+        throw ESimError(QStringLiteral("register %1: %2 is not a register value type (0..7, 9)")
+                            .arg(name)
+                            .arg(reg.Type));
+    out.Values.clear();
+    for (int i = 0; i < reg.Values.size(); ++i) {
+        QVariant v;
+        if (!NormaliseSimValue(reg.Type, reg.Values[i], v))
+            throw ESimError(QStringLiteral("register %1: value %2 (%3) does not fit type %4")
+                                .arg(name)
+                                .arg(i)
+                                .arg(reg.Values[i].toString())
+                                .arg(reg.Type));
+        out.Values.append(v);
+    }
+    auto code = [&name](const QString& text, const char* what) {
+        if (text.isEmpty())
+            return QString();
+        const QString c = CanonicalErrorCode(text);
+        if (c.isEmpty())
+            throw ESimError(QStringLiteral("register %1: %2 \"%3\" is not an error code the wire can carry")
+                                .arg(name, QLatin1String(what), text));
+        return c;
+    };
+    out.Status = code(reg.Status, "status");
+    out.WriteError = code(reg.WriteError, "write error");
+    return out;
+}
+
+void TSimDevice::Assign(const TSimDeviceState& state)
+{
+    QMutexLocker lock(&m_mutex);
+    m_state = state;
+}
+
+TSimDeviceState TSimDevice::State() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_state;
+}
+
+TSimRegister* TSimDevice::Find(const QString& addr)
+{
+    const QString key = SimRegKey(SimRegAddress(addr));
+    auto it = m_state.Registers.find(key);
+    if (it == m_state.Registers.end())
+        throw ESimError(QStringLiteral("no register %1").arg(addr));
+    return &it.value();
+}
+
+void TSimDevice::SetRegister(const TSimRegister& reg)
+{
+    const TSimRegister checked = CheckedSimRegister(reg);
+    QMutexLocker lock(&m_mutex);
+    m_state.Registers.insert(SimRegKey(checked.Addr), checked);
+}
+
+void TSimDevice::SetRegister(const QString& addr, quint8 type, const QVariantList& values)
+{
+    TSimRegister reg;
+    reg.Addr = SimRegAddress(addr);
+    reg.Type = type;
+    reg.Values = values;
+    SetRegister(reg);
+}
+
+void TSimDevice::SetRegisterStatus(const QString& addr, const QString& status)
+{
+    const QString code = status.isEmpty() ? QString() : CanonicalErrorCode(status);
+    if (!status.isEmpty() && code.isEmpty())
+        throw ESimError(QStringLiteral("\"%1\" is not an error code the wire can carry").arg(status));
+    QMutexLocker lock(&m_mutex);
+    Find(addr)->Status = code;
+}
+
+void TSimDevice::SetWriteError(const QString& addr, const QString& code)
+{
+    const QString c = code.isEmpty() ? QString() : CanonicalErrorCode(code);
+    if (!code.isEmpty() && c.isEmpty())
+        throw ESimError(QStringLiteral("\"%1\" is not an error code the wire can carry").arg(code));
+    QMutexLocker lock(&m_mutex);
+    Find(addr)->WriteError = c;
+}
+
+void TSimDevice::SetWriteOnly(const QString& addr, bool on)
+{
+    QMutexLocker lock(&m_mutex);
+    Find(addr)->WriteOnly = on;
+}
+
+bool TSimDevice::RemoveRegister(const QString& addr)
+{
+    const QString key = SimRegKey(SimRegAddress(addr));
+    QMutexLocker lock(&m_mutex);
+    return m_state.Registers.remove(key) > 0;
+}
+
+std::optional<TSimRegister> TSimDevice::Register(const QString& addr) const
+{
+    return Register(SimRegAddress(addr));
+}
+
+std::optional<TSimRegister> TSimDevice::Register(const TRegAddress& addr) const
+{
+    const QString key = SimRegKey(addr);
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_state.Registers.constFind(key);
+    if (it == m_state.Registers.cend())
+        return std::nullopt;
+    return *it;
+}
+
+QVariantList TSimDevice::Values(const QString& addr) const
+{
+    const auto reg = Register(addr);
+    return reg ? reg->Values : QVariantList();
+}
+
+TSimRead TSimDevice::Read(const TRegAddress& addr) const
+{
+    const auto reg = Register(addr);
+    TSimRead r;
+    if (!reg || reg->WriteOnly) {
+        r.Error = QStringLiteral("5");
+        return r;
+    }
+    r.Type = reg->Type;
+    r.Error = reg->Status;
+    if (r.Error.isEmpty())
+        r.Values = reg->Values;
+    return r;
+}
+
+QString TSimDevice::CheckWrite(const TRegAddress& addr, quint8* type) const
+{
+    const auto reg = Register(addr);
+    if (!reg)
+        return QStringLiteral("5");
+    if (!reg->WriteError.isEmpty())
+        return reg->WriteError;
+    // A register the controller does not support cannot be written either;
+    // one that is only temporarily unreadable still takes a value.
+    if (!reg->Status.isEmpty() && InClass(reg->Status, 5))
+        return reg->Status;
+    if (type)
+        *type = reg->Type;
+    return QString();
+}
+
+void TSimDevice::ApplyWrite(const TRegAddress& addr, const QVariantList& values)
+{
+    const QString key = SimRegKey(addr);
+    QMutexLocker lock(&m_mutex);
+    auto it = m_state.Registers.find(key);
+    if (it == m_state.Registers.end())
+        return;
+    QVariantList& held = it->Values;
+    for (int i = 0; i < values.size(); ++i) {
+        if (i < held.size())
+            held[i] = values[i];
+        else
+            held.append(values[i]);
+    }
+}
+
+void TSimDevice::SetTableRecord(qint32 table, qint32 record, const TSimRecord& fields)
+{
+    TSimRecord checked;
+    for (int i = 0; i < fields.size(); ++i) {
+        TSimValue f{fields[i].Type, QVariant()};
+        if (!IsFieldValueType(f.Type) || !NormaliseSimValue(f.Type, fields[i].Value, f.Value))
+            throw ESimError(QStringLiteral("table %1 record %2: field %3 does not fit type %4")
+                                .arg(table)
+                                .arg(record)
+                                .arg(i)
+                                .arg(fields[i].Type));
+        checked.append(f);
+    }
+    QMutexLocker lock(&m_mutex);
+    m_state.Tables[table].insert(record, checked);
+}
+
+void TSimDevice::RemoveTable(qint32 table)
+{
+    QMutexLocker lock(&m_mutex);
+    m_state.Tables.remove(table);
+}
+
+std::optional<TSimRecord> TSimDevice::TableRecord(qint32 table, qint32 record) const
+{
+    QMutexLocker lock(&m_mutex);
+    const auto t = m_state.Tables.constFind(table);
+    if (t == m_state.Tables.cend())
+        return std::nullopt;
+    const auto r = t->constFind(record);
+    if (r == t->cend())
+        return std::nullopt;
+    return *r;
+}
+
+QString TSimDevice::Name() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_state.Name;
+}
+
+void TSimDevice::SetName(const QString& name)
+{
+    QVariant checked;
+    if (!NormaliseSimValue(vtString, name, checked))
+        throw ESimError(QStringLiteral("the device name \"%1\" holds a character code page 1251 cannot carry").arg(name));
+    QMutexLocker lock(&m_mutex);
+    m_state.Name = name;
+}
+
+qint32 TSimDevice::Id() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_state.Id;
+}
+
+void TSimDevice::SetId(qint32 id)
+{
+    QMutexLocker lock(&m_mutex);
+    m_state.Id = id;
+}
+
+quint64 TSimDevice::NetAddress() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_state.NetAddress;
+}
+
+void TSimDevice::SetNetAddress(quint64 address)
+{
+    QMutexLocker lock(&m_mutex);
+    m_state.NetAddress = address;
+}
+
+int TSimDevice::Baud() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_state.Baud;
+}
+
+void TSimDevice::SetBaud(int baud)
+{
+    QMutexLocker lock(&m_mutex);
+    m_state.Baud = baud;
+}
+
+int TSimDevice::PacketSize() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_state.PacketSize;
+}
+
+void TSimDevice::SetPacketSize(int bytes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_state.PacketSize = bytes;
+}
+
+bool TSimDevice::OldController() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_state.OldController;
+}
+
+void TSimDevice::SetOldController(bool on)
+{
+    QMutexLocker lock(&m_mutex);
+    m_state.OldController = on;
+}

@@ -1,0 +1,120 @@
+#pragma once
+// The simulated controller's content: registers with typed values, generic
+// tables, identity and session settings. TSimDeviceState is the plain value;
+// TSimDevice guards one behind a mutex, since tests change it while a
+// transport thread answers from it.
+
+#include "protocol/register_address.h"
+#include "sim/sim_values.h"
+
+#include <QMap>
+#include <QMutex>
+#include <QString>
+#include <QVariantList>
+#include <optional>
+
+struct TSimRegister {
+    TRegAddress Addr = DefaultRegAddress();
+    quint8 Type = vtInteger;
+    QVariantList Values;
+    // Empty: reads answer the values. Otherwise the error code every read
+    // answers ("5" not supported, "4.5" temporarily unavailable, ...).
+    QString Status;
+    // Empty: writes are taken. Otherwise the code every write answers.
+    QString WriteError;
+    // Reads answer "5", as for a register the controller does not report;
+    // writes are taken.
+    bool WriteOnly = false;
+};
+
+struct TSimDeviceState {
+    QString Name = QStringLiteral("Kelvo-740");
+    qint32 Id = 0;             // device ID; 0: none
+    quint64 NetAddress = 1;    // network address (kind 2 requests)
+    int Baud = 19200;          // line rate of the serial transports
+    int PacketSize = 200;      // bytes, answered to the session start
+    bool OldController = false; // does not know the session start
+    QMap<QString, TSimRegister> Registers;          // by SimRegKey
+    QMap<qint32, QMap<qint32, TSimRecord>> Tables;  // table -> record -> fields
+};
+
+// One key per register: default components (anything below 2) all count as
+// 1, so an address read off the wire, one parsed from "452.-8.3" and one
+// built from a register number alone find the same register.
+QString SimRegKey(const TRegAddress& addr);
+
+// An error code the wire can carry ("5", "4.5"), in its canonical text, or
+// empty when the text is not one: a first component below 2 cannot be sent.
+QString CanonicalErrorCode(const QString& text);
+
+// What a read of a register gives: an error code, or the values and their type.
+struct TSimRead {
+    QString Error;
+    quint8 Type = vtInteger;
+    QVariantList Values;
+};
+
+class TSimDevice {
+public:
+    TSimDevice() = default;
+    explicit TSimDevice(const TSimDeviceState& state) : m_state(state) {}
+    TSimDevice(const TSimDevice&) = delete;
+    TSimDevice& operator=(const TSimDevice&) = delete;
+
+    void Assign(const TSimDeviceState& state);
+    TSimDeviceState State() const;
+
+    // --- registers; addresses as text ("565.-16.1"). A bad address, type,
+    // value or code throws ESimError.
+    void SetRegister(const TSimRegister& reg);
+    void SetRegister(const QString& addr, quint8 type, const QVariantList& values);
+    void SetRegisterStatus(const QString& addr, const QString& status);
+    void SetWriteError(const QString& addr, const QString& code);
+    void SetWriteOnly(const QString& addr, bool on);
+    bool RemoveRegister(const QString& addr);
+    std::optional<TSimRegister> Register(const QString& addr) const;
+    std::optional<TSimRegister> Register(const TRegAddress& addr) const;
+    // The register's values; empty when there is no such register.
+    QVariantList Values(const QString& addr) const;
+
+    // --- what the register commands do. A register the model lacks is not
+    // supported ("5").
+    TSimRead Read(const TRegAddress& addr) const;
+    // The error code a write is refused with, or empty and *type set to the
+    // type its values are read under.
+    QString CheckWrite(const TRegAddress& addr, quint8* type) const;
+    // Written values replace the leading values, so that writing the first
+    // value of a multi-value register keeps the others.
+    void ApplyWrite(const TRegAddress& addr, const QVariantList& values);
+
+    // --- tables of command 6
+    void SetTableRecord(qint32 table, qint32 record, const TSimRecord& fields);
+    void RemoveTable(qint32 table);
+    std::optional<TSimRecord> TableRecord(qint32 table, qint32 record) const;
+
+    // --- identity and session
+    QString Name() const;
+    void SetName(const QString& name);
+    qint32 Id() const;
+    void SetId(qint32 id);
+    quint64 NetAddress() const;
+    void SetNetAddress(quint64 address);
+    int Baud() const;
+    void SetBaud(int baud);
+    int PacketSize() const;
+    void SetPacketSize(int bytes);
+    bool OldController() const;
+    void SetOldController(bool on);
+
+private:
+    TSimRegister* Find(const QString& addr);
+
+    mutable QMutex m_mutex;
+    TSimDeviceState m_state;
+};
+
+// Throws ESimError naming the text when it is not a register address.
+TRegAddress SimRegAddress(const QString& text);
+// Checks and normalises a register (address, type, values, codes) for the
+// model; throws ESimError with what is wrong.
+TSimRegister CheckedSimRegister(const TSimRegister& reg);

@@ -1,0 +1,142 @@
+#include "sim/sim_faults.h"
+
+#include <QMutexLocker>
+#include <algorithm>
+
+void TSimFaults::CorruptAnswers(int n)
+{
+    QMutexLocker lock(&m_mutex);
+    m_corrupt = std::max(0, n);
+}
+
+void TSimFaults::DropAnswers(int n)
+{
+    QMutexLocker lock(&m_mutex);
+    m_drop = std::max(0, n);
+}
+
+void TSimFaults::SetDelay(int ms)
+{
+    QMutexLocker lock(&m_mutex);
+    m_delayMs = std::max(0, ms);
+}
+
+void TSimFaults::SetEcho(bool on)
+{
+    QMutexLocker lock(&m_mutex);
+    m_echo = on;
+}
+
+void TSimFaults::WrongSeqOnce()
+{
+    QMutexLocker lock(&m_mutex);
+    m_wrongSeqOnce = true;
+}
+
+void TSimFaults::SetWrongSeqAlways(bool on)
+{
+    QMutexLocker lock(&m_mutex);
+    m_wrongSeqAlways = on;
+}
+
+void TSimFaults::SetGarbage(const QByteArray& bytes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_garbage = bytes;
+}
+
+void TSimFaults::SetGarbage(int count)
+{
+    // No byte with the high nibble 13: a receiver hunting for a frame start
+    // passes over all of them.
+    static const char pattern[] = {'\x00', '\x5A', '\xFF', '\x13', '\xA5', '\x7E', '\xC3', '\x21'};
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes.append(pattern[i % int(sizeof pattern)]);
+    SetGarbage(bytes);
+}
+
+void TSimFaults::OverlongAnswers(int n)
+{
+    QMutexLocker lock(&m_mutex);
+    m_overlong = std::max(0, n);
+}
+
+void TSimFaults::SetSessionLapseEvery(int n)
+{
+    QMutexLocker lock(&m_mutex);
+    m_lapseEvery = std::max(0, n);
+    m_lapseCount = 0;
+}
+
+void TSimFaults::BusyTableReads(int n)
+{
+    QMutexLocker lock(&m_mutex);
+    m_busyTables = std::max(0, n);
+}
+
+void TSimFaults::SetProtected(bool on)
+{
+    QMutexLocker lock(&m_mutex);
+    m_protected = on;
+}
+
+void TSimFaults::Clear()
+{
+    QMutexLocker lock(&m_mutex);
+    m_corrupt = m_drop = m_delayMs = m_overlong = m_lapseEvery = m_lapseCount = m_busyTables = 0;
+    m_echo = m_wrongSeqOnce = m_wrongSeqAlways = m_protected = false;
+    m_garbage.clear();
+}
+
+TSimFaults::TRequestPlan TSimFaults::TakeRequestPlan(bool readsTable)
+{
+    QMutexLocker lock(&m_mutex);
+    TRequestPlan plan;
+    plan.Protected = m_protected;
+    if (m_lapseEvery > 0 && ++m_lapseCount >= m_lapseEvery) {
+        m_lapseCount = 0;
+        plan.Lapse = true;
+    }
+    if (readsTable && m_busyTables > 0) {
+        --m_busyTables;
+        plan.TablesBusy = true;
+    }
+    return plan;
+}
+
+TSimFaults::TAnswerPlan TSimFaults::TakeAnswerPlan()
+{
+    QMutexLocker lock(&m_mutex);
+    TAnswerPlan plan;
+    plan.DelayMs = m_delayMs;
+    if (m_drop > 0) {
+        --m_drop;
+        plan.Drop = true;
+        return plan;
+    }
+    plan.Garbage = m_garbage;
+    if (m_corrupt > 0) {
+        --m_corrupt;
+        plan.Corrupt = true;
+    }
+    if (m_overlong > 0) {
+        --m_overlong;
+        plan.Overlong = true;
+    }
+    plan.WrongSeq = m_wrongSeqAlways || m_wrongSeqOnce;
+    m_wrongSeqOnce = false;
+    return plan;
+}
+
+bool TSimFaults::Echo() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_echo;
+}
+
+int TSimFaults::Delay() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_delayMs;
+}

@@ -1,0 +1,84 @@
+#pragma once
+// Misbehaviour on demand. Tests set faults from their own thread while a
+// transport answers on another, so everything sits behind one mutex; the
+// engine takes what applies to a request or an answer in one step, which also
+// uses up the "next N" counts.
+
+#include <QByteArray>
+#include <QMutex>
+
+class TSimFaults {
+public:
+    // --- faults of the answer on the line
+    // The next n answers go out with one byte changed (the CRC no longer fits).
+    void CorruptAnswers(int n);
+    // The next n answers are not sent (the request is still carried out).
+    void DropAnswers(int n);
+    // Every answer waits this long before it is sent; 0 ends the delay.
+    void SetDelay(int ms);
+    // Every request is sent back before the answer, as an echoing adapter does.
+    void SetEcho(bool on);
+    // The next answer carries the other sequence nibble.
+    void WrongSeqOnce();
+    // Every answer carries the other sequence nibble.
+    void SetWrongSeqAlways(bool on);
+    // These bytes go before every answer; empty ends it.
+    void SetGarbage(const QByteArray& bytes);
+    // count bytes of a pattern that never starts a frame.
+    void SetGarbage(int count);
+    // The next n answers are replaced by a well-formed frame of more than 255
+    // bytes, which no receiver may accept.
+    void OverlongAnswers(int n);
+
+    // --- faults of the controller
+    // Every n-th request (counted from now) has each of its commands answered
+    // with code 15; 0 ends it.
+    void SetSessionLapseEvery(int n);
+    // The next n requests that read tables answer each table read with 101.
+    void BusyTableReads(int n);
+    // Every command is answered with code 16.
+    void SetProtected(bool on);
+
+    // All faults off.
+    void Clear();
+
+    // --- used by the engine
+    struct TRequestPlan {
+        bool Protected = false;
+        bool Lapse = false;
+        bool TablesBusy = false;
+    };
+    // Counts the request for the lapse and uses up one busy table read when
+    // the request has one.
+    TRequestPlan TakeRequestPlan(bool readsTable);
+
+    struct TAnswerPlan {
+        bool Drop = false;
+        bool Corrupt = false;
+        bool Overlong = false;
+        bool WrongSeq = false;
+        QByteArray Garbage;
+        int DelayMs = 0;
+    };
+    // A dropped answer uses up only a drop; the other counts wait for an
+    // answer that is really sent.
+    TAnswerPlan TakeAnswerPlan();
+
+    bool Echo() const;
+    int Delay() const;
+
+private:
+    mutable QMutex m_mutex;
+    int m_corrupt = 0;
+    int m_drop = 0;
+    int m_delayMs = 0;
+    bool m_echo = false;
+    bool m_wrongSeqOnce = false;
+    bool m_wrongSeqAlways = false;
+    QByteArray m_garbage;
+    int m_overlong = 0;
+    int m_lapseEvery = 0;
+    int m_lapseCount = 0;
+    int m_busyTables = 0;
+    bool m_protected = false;
+};

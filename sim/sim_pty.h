@@ -1,0 +1,62 @@
+#pragma once
+// The pseudo-terminal transport: a serial port the tool opens by path like
+// any other. Requests are answered at the simulator's baud rate, and only
+// while the port is set to that rate, as a controller on a real line would.
+
+#include <QString>
+
+#include <atomic>
+#include <thread>
+
+class TSimEngine;
+
+class TSimPty {
+public:
+    explicit TSimPty(TSimEngine& engine);
+    ~TSimPty();
+    TSimPty(const TSimPty&) = delete;
+    TSimPty& operator=(const TSimPty&) = delete;
+
+    // Opens a pseudo-terminal pair and serves it on a thread of its own; with
+    // a link path, also makes that symbolic link to it (replacing an older
+    // link, never another kind of file). Throws ESimError when it cannot.
+    void Start(const QString& linkPath = QString());
+    // Stops serving, closes the pair and removes the link. Safe to repeat.
+    void Stop();
+    bool Running() const { return m_thread.joinable(); }
+
+    // The terminal's own path (/dev/pts/N).
+    QString Path() const { return m_path; }
+    QString LinkPath() const { return m_link; }
+    // What a serial port opens: the link when there is one.
+    QString PortPath() const { return m_link.isEmpty() ? m_path : m_link; }
+
+    // The rate the controller talks at: the device's baud rate at creation,
+    // which no port matches when a terminal cannot be set to it. False, and
+    // the rate unchanged, for such a rate.
+    bool SetBaudRate(int baud);
+    int BaudRate() const { return m_baud; }
+
+    // Complete request frames passed over because the port was set to
+    // another rate: a controller hears only noise then.
+    qint64 FramesIgnored() const { return m_ignored; }
+
+private:
+    void Serve();
+    void Answer(const QByteArray& request);
+    bool RateMatches() const;
+    // False when a stop was asked for meanwhile.
+    bool Wait(qint64 nanoseconds) const;
+    bool Send(const QByteArray& bytes);
+    void CloseAll();
+
+    TSimEngine& m_engine;
+    std::thread m_thread;
+    int m_master = -1;
+    int m_slave = -1; // kept open: the master never sees a hang-up
+    int m_stop = -1;  // eventfd that ends the serving thread
+    QString m_path;
+    QString m_link;
+    std::atomic<int> m_baud;
+    std::atomic<qint64> m_ignored{0};
+};
