@@ -183,6 +183,8 @@ bool TSimPty::Send(const QByteArray& bytes)
     // About 2 ms of line time per write, so a reader sees the answer arrive
     // in pieces as it would from a serial port.
     const qsizetype chunk = std::max(1, baud / 10 / 500);
+    // Paced against the start, so the sleeps' overshoot does not add up.
+    const auto start = std::chrono::steady_clock::now();
     for (qsizetype at = 0; at < bytes.size();) {
         const qsizetype n = std::min(chunk, bytes.size() - at);
         const ssize_t written = ::write(m_master, bytes.constData() + at, size_t(n));
@@ -202,7 +204,8 @@ bool TSimPty::Send(const QByteArray& bytes)
             continue;
         }
         at += written;
-        if (!Wait(WireNanoseconds(written, baud)))
+        const auto due = start + std::chrono::nanoseconds(WireNanoseconds(at, baud));
+        if (!Wait(std::chrono::duration_cast<std::chrono::nanoseconds>(due - std::chrono::steady_clock::now()).count()))
             return false;
     }
     return true;
