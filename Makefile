@@ -39,13 +39,14 @@ run: build
 bench: deps
 	$(call install,$(BENCH_PACKAGES))
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVO_BENCH=ON
-	cmake --build $(BUILD)-bench
+	cmake --build $(BUILD)-bench --target kelvo_bench
 	./scripts/run-bench.sh $(BUILD)-bench
 
 fuzz: deps
 	$(call install,$(FUZZ_PACKAGES))
 	CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_FUZZ=ON
-	cmake --build $(BUILD)-fuzz
+	cmake --build $(BUILD)-fuzz --target kelvo_fuzz
+	@echo "Run them with: fuzz/run-fuzz.sh $(BUILD)-fuzz 1000000"
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz

@@ -1,1 +1,87 @@
-int main() { return 0; }
+// kelvo-cli: the command-line front end. Each subcommand is one entry of the
+// table below; the dispatcher gives every one of them --help and the common
+// handling of bad input (message on standard error, exit code 2).
+
+#include "cli_args.h"
+#include "cli_command.h"
+#include "console.h"
+
+#include "protocol/exceptions.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+const TCliCommand* const kCommands[] = {
+    &kFrameCommand,
+    &kDecodeCommand,
+    &kNibblesCommand,
+    &kErrTextCommand,
+    &kInfoCommand,
+    &kReadCommand,
+    &kWriteCommand,
+    &kTermCommand,
+};
+
+QString ToolUsage()
+{
+    QString text = QStringLiteral("Usage: kelvo-cli COMMAND [OPTIONS] [ARGS...]\n"
+                                  "       kelvo-cli COMMAND --help\n\n"
+                                  "Commands:\n");
+    for (const TCliCommand* c : kCommands)
+        text += QStringLiteral("  %1 %2\n").arg(QString::fromUtf8(c->Name).leftJustified(9), QString::fromUtf8(c->Summary));
+    text += QStringLiteral("\nExit codes: 0 success, 2 bad input (the reason goes to standard error), 1 other failures.");
+    return text;
+}
+
+const TCliCommand* FindCommand(const QString& name)
+{
+    for (const TCliCommand* c : kCommands)
+        if (name == QLatin1String(c->Name))
+            return c;
+    return nullptr;
+}
+
+int Dispatch(const QStringList& args)
+{
+    if (args.isEmpty()) {
+        PrintError(ToolUsage());
+        return kExitBadInput;
+    }
+    if (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h") || args[0] == QLatin1String("help")) {
+        PrintLine(ToolUsage());
+        return kExitOk;
+    }
+    const TCliCommand* command = FindCommand(args[0]);
+    if (!command) {
+        PrintError(QStringLiteral("kelvo-cli: unknown command \"%1\"\n").arg(args[0]) + ToolUsage());
+        return kExitBadInput;
+    }
+    const QStringList rest = args.mid(1);
+    if (WantsHelp(rest)) {
+        PrintLine(QString::fromUtf8(command->Usage).trimmed());
+        return kExitOk;
+    }
+    const QString prefix = QStringLiteral("kelvo-cli %1: ").arg(args[0]);
+    try {
+        return command->Run(rest);
+    } catch (const ECliError& e) {
+        PrintError(prefix + e.Message());
+        return kExitBadInput;
+    } catch (const EKelvoException& e) {
+        PrintError(prefix + e.Message());
+        return kExitBadInput;
+    } catch (const std::exception& e) {
+        PrintError(prefix + QString::fromUtf8(e.what()));
+        return kExitFailure;
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    InitConsole();
+    return Dispatch(QCoreApplication::arguments().mid(1));
+}
