@@ -4,7 +4,7 @@
 #include "protocol/error_codes.h"
 #include "sim/sim_error.h"
 
-#include <QMutexLocker>
+#include <mutex>
 #include <QRegularExpression>
 
 QString SimRegKey(const TRegAddress& addr)
@@ -80,13 +80,13 @@ TSimRegister CheckedSimRegister(const TSimRegister& reg)
 
 void TSimDevice::Assign(const TSimDeviceState& state)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_state = state;
 }
 
 TSimDeviceState TSimDevice::State() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     return m_state;
 }
 
@@ -102,7 +102,7 @@ TSimRegister* TSimDevice::Find(const QString& addr)
 void TSimDevice::SetRegister(const TSimRegister& reg)
 {
     const TSimRegister checked = CheckedSimRegister(reg);
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_state.Registers.insert(SimRegKey(checked.Addr), checked);
 }
 
@@ -120,7 +120,7 @@ void TSimDevice::SetRegisterStatus(const QString& addr, const QString& status)
     const QString code = status.isEmpty() ? QString() : CanonicalErrorCode(status);
     if (!status.isEmpty() && code.isEmpty())
         throw ESimError(QStringLiteral("\"%1\" is not an error code the wire can carry").arg(status));
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     Find(addr)->Status = code;
 }
 
@@ -129,20 +129,20 @@ void TSimDevice::SetWriteError(const QString& addr, const QString& code)
     const QString c = code.isEmpty() ? QString() : CanonicalErrorCode(code);
     if (!code.isEmpty() && c.isEmpty())
         throw ESimError(QStringLiteral("\"%1\" is not an error code the wire can carry").arg(code));
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     Find(addr)->WriteError = c;
 }
 
 void TSimDevice::SetWriteOnly(const QString& addr, bool on)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     Find(addr)->WriteOnly = on;
 }
 
 bool TSimDevice::RemoveRegister(const QString& addr)
 {
     const QString key = SimRegKey(SimRegAddress(addr));
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     return m_state.Registers.remove(key) > 0;
 }
 
@@ -154,7 +154,7 @@ std::optional<TSimRegister> TSimDevice::Register(const QString& addr) const
 std::optional<TSimRegister> TSimDevice::Register(const TRegAddress& addr) const
 {
     const QString key = SimRegKey(addr);
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     const auto it = m_state.Registers.constFind(key);
     if (it == m_state.Registers.cend())
         return std::nullopt;
@@ -201,7 +201,7 @@ QString TSimDevice::CheckWrite(const TRegAddress& addr, quint8* type) const
 void TSimDevice::ApplyWrite(const TRegAddress& addr, const QVariantList& values)
 {
     const QString key = SimRegKey(addr);
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     auto it = m_state.Registers.find(key);
     if (it == m_state.Registers.end())
         return;
@@ -227,19 +227,19 @@ void TSimDevice::SetTableRecord(qint32 table, qint32 record, const TSimRecord& f
                                 .arg(fields[i].Type));
         checked.append(f);
     }
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_state.Tables[table].insert(record, checked);
 }
 
 void TSimDevice::RemoveTable(qint32 table)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_state.Tables.remove(table);
 }
 
 std::optional<TSimRecord> TSimDevice::TableRecord(qint32 table, qint32 record) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     const auto t = m_state.Tables.constFind(table);
     if (t == m_state.Tables.cend())
         return std::nullopt;
@@ -251,7 +251,7 @@ std::optional<TSimRecord> TSimDevice::TableRecord(qint32 table, qint32 record) c
 
 QString TSimDevice::Name() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     return m_state.Name;
 }
 
@@ -260,66 +260,66 @@ void TSimDevice::SetName(const QString& name)
     QVariant checked;
     if (!NormaliseSimValue(vtString, name, checked))
         throw ESimError(QStringLiteral("the device name \"%1\" holds a character code page 1251 cannot carry").arg(name));
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_state.Name = name;
 }
 
 qint32 TSimDevice::Id() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     return m_state.Id;
 }
 
 void TSimDevice::SetId(qint32 id)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_state.Id = id;
 }
 
 quint64 TSimDevice::NetAddress() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     return m_state.NetAddress;
 }
 
 void TSimDevice::SetNetAddress(quint64 address)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_state.NetAddress = address;
 }
 
 int TSimDevice::Baud() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     return m_state.Baud;
 }
 
 void TSimDevice::SetBaud(int baud)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_state.Baud = baud;
 }
 
 int TSimDevice::PacketSize() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     return m_state.PacketSize;
 }
 
 void TSimDevice::SetPacketSize(int bytes)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_state.PacketSize = bytes;
 }
 
 bool TSimDevice::OldController() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     return m_state.OldController;
 }
 
 void TSimDevice::SetOldController(bool on)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_state.OldController = on;
 }

@@ -8,7 +8,7 @@
 #include "sim/sim_values.h"
 
 #include <QMap>
-#include <QMutex>
+#include <mutex>
 #include <QString>
 #include <QVariantList>
 #include <optional>
@@ -109,7 +109,7 @@ public:
 private:
     TSimRegister* Find(const QString& addr);
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     TSimDeviceState m_state;
 };
 

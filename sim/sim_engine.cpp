@@ -8,7 +8,7 @@
 #include "protocol/kh_parser.h"
 #include "sim/sim_commands.h"
 
-#include <QMutexLocker>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -173,19 +173,19 @@ TSimEngine::TSimEngine(const TSimDeviceState& state) : TSimEngine()
 
 void TSimEngine::SetHandler(int code, THandler handler)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_handlers.insert(code, std::move(handler));
 }
 
 TSimCounters TSimEngine::Counters() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     return m_counters;
 }
 
 void TSimEngine::ResetCounters()
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_counters = TSimCounters();
 }
 
@@ -211,7 +211,7 @@ TSimAnswer TSimEngine::Answer(TkhCommand& command, const TSimFaults::TRequestPla
 
 TSimReply TSimEngine::Handle(const QByteArray& request)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     TSimReply reply;
     m_counters.RequestsReceived++;
     m_counters.BytesIn += request.size();

@@ -9,7 +9,7 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QMutex>
+#include <mutex>
 #include <functional>
 
 class TkhCommand;
@@ -73,7 +73,7 @@ private:
 
     TSimDevice m_device;
     TSimFaults m_faults;
-    mutable QMutex m_mutex; // handlers and counters
+    mutable std::mutex m_mutex; // handlers and counters
     QHash<int, THandler> m_handlers;
     TSimCounters m_counters;
 };

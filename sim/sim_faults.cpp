@@ -1,47 +1,47 @@
 #include "sim/sim_faults.h"
 
-#include <QMutexLocker>
+#include <mutex>
 #include <algorithm>
 
 void TSimFaults::CorruptAnswers(int n)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_corrupt = std::max(0, n);
 }
 
 void TSimFaults::DropAnswers(int n)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_drop = std::max(0, n);
 }
 
 void TSimFaults::SetDelay(int ms)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_delayMs = std::max(0, ms);
 }
 
 void TSimFaults::SetEcho(bool on)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_echo = on;
 }
 
 void TSimFaults::WrongSeqOnce()
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_wrongSeqOnce = true;
 }
 
 void TSimFaults::SetWrongSeqAlways(bool on)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_wrongSeqAlways = on;
 }
 
 void TSimFaults::SetGarbage(const QByteArray& bytes)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_garbage = bytes;
 }
 
@@ -58,32 +58,32 @@ void TSimFaults::SetGarbage(int count)
 
 void TSimFaults::OverlongAnswers(int n)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_overlong = std::max(0, n);
 }
 
 void TSimFaults::SetSessionLapseEvery(int n)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_lapseEvery = std::max(0, n);
     m_lapseCount = 0;
 }
 
 void TSimFaults::BusyTableReads(int n)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_busyTables = std::max(0, n);
 }
 
 void TSimFaults::SetProtected(bool on)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_protected = on;
 }
 
 void TSimFaults::Clear()
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_corrupt = m_drop = m_delayMs = m_overlong = m_lapseEvery = m_lapseCount = m_busyTables = 0;
     m_echo = m_wrongSeqOnce = m_wrongSeqAlways = m_protected = false;
     m_garbage.clear();
@@ -91,7 +91,7 @@ void TSimFaults::Clear()
 
 TSimFaults::TRequestPlan TSimFaults::TakeRequestPlan(bool readsTable)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     TRequestPlan plan;
     plan.Protected = m_protected;
     if (m_lapseEvery > 0 && ++m_lapseCount >= m_lapseEvery) {
@@ -107,7 +107,7 @@ TSimFaults::TRequestPlan TSimFaults::TakeRequestPlan(bool readsTable)
 
 TSimFaults::TAnswerPlan TSimFaults::TakeAnswerPlan()
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     TAnswerPlan plan;
     plan.DelayMs = m_delayMs;
     if (m_drop > 0) {
@@ -131,12 +131,12 @@ TSimFaults::TAnswerPlan TSimFaults::TakeAnswerPlan()
 
 bool TSimFaults::Echo() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     return m_echo;
 }
 
 int TSimFaults::Delay() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     return m_delayMs;
 }

@@ -5,7 +5,7 @@
 // uses up the "next N" counts.
 
 #include <QByteArray>
-#include <QMutex>
+#include <mutex>
 
 class TSimFaults {
 public:
@@ -68,7 +68,7 @@ public:
     int Delay() const;
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     int m_corrupt = 0;
     int m_drop = 0;
     int m_delayMs = 0;

@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <QThread>
 
+#include <future>
+
 TKelvoCanal::TKelvoCanal(QObject* parent) : QObject(parent), m_log(QStringLiteral("portLog"), kLogSizeLimit) {}
 
 TKelvoCanal::~TKelvoCanal() = default;
@@ -57,6 +59,15 @@ void TKelvoCanal::NotifyState(bool previous)
         emit StateChanged(name, now);
         return;
     }
+    // Waits for the main thread through a standard future rather than Qt's
+    // blocking call, so that a thread sanitizer sees the hand-over.
+    auto done = std::make_shared<std::promise<void>>();
     QMetaObject::invokeMethod(
-        this, [this, name, now] { emit StateChanged(name, now); }, Qt::BlockingQueuedConnection);
+        this,
+        [this, name, now, done] {
+            emit StateChanged(name, now);
+            done->set_value();
+        },
+        Qt::QueuedConnection);
+    done->get_future().wait();
 }

@@ -11,13 +11,13 @@ TKelvoDriver* TAction::Driver() const
 
 void TAction::Abort()
 {
-    QMutexLocker lock(&m_abortLock);
+    std::unique_lock lock(m_abortLock);
     m_aborted = true;
 }
 
 bool TAction::Aborted() const
 {
-    QMutexLocker lock(&m_abortLock);
+    std::unique_lock lock(m_abortLock);
     return m_aborted;
 }
 

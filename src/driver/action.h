@@ -3,7 +3,7 @@
 // it with actions and hand it to the driver, which runs the steps on its
 // thread and the hooks on the main thread.
 
-#include <QMutex>
+#include <mutex>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -39,7 +39,7 @@ private:
     friend class TActionList;
     TActionList* m_list = nullptr;
     bool m_alwaysRun = false;
-    mutable QMutex m_abortLock;
+    mutable std::mutex m_abortLock;
     bool m_aborted = false;
 };
 

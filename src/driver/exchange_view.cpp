@@ -1,6 +1,6 @@
 #include "driver/exchange_view.h"
 
-#include <QMutexLocker>
+#include <mutex>
 
 QString SpacedHex(const QByteArray& bytes)
 {
@@ -27,7 +27,7 @@ TExchangeView& TExchangeView::Instance()
 void TExchangeView::Append(const QString& line)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock lock(m_mutex);
         m_lines.append(line);
         if (line.size() > m_maxLength)
             m_maxLength = int(line.size());
@@ -43,7 +43,7 @@ void TExchangeView::AddViewLine(const QString& prefix, const QByteArray& bytes, 
     }
     QDateTime now;
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock lock(m_mutex);
         now = m_clock ? m_clock() : QDateTime::currentDateTime();
     }
     Append(now.time().toString(QStringLiteral("hh:mm:ss:zzz")) + QLatin1Char(' ') + prefix + QLatin1Char(' ') +
@@ -58,7 +58,7 @@ void TExchangeView::AddEmptyViewLine()
 void TExchangeView::ClearView()
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock lock(m_mutex);
         m_lines.clear();
         m_maxLength = 0;
     }
@@ -67,19 +67,19 @@ void TExchangeView::ClearView()
 
 QStringList TExchangeView::ViewLines() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     return m_lines;
 }
 
 int TExchangeView::ViewLineCount() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     return int(m_lines.size());
 }
 
 QStringList TExchangeView::ViewLinesFrom(int index) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     if (index < 0)
         index = 0;
     if (index >= m_lines.size())
@@ -89,13 +89,13 @@ QStringList TExchangeView::ViewLinesFrom(int index) const
 
 int TExchangeView::ViewMaxLineLength() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     return m_maxLength;
 }
 
 void TExchangeView::SetClock(TClock clock)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_clock = std::move(clock);
 }
 

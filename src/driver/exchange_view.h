@@ -6,7 +6,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -52,7 +52,7 @@ private:
     TExchangeView() = default;
     void Append(const QString& line);
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QStringList m_lines;
     int m_maxLength = 0;
     TClock m_clock;

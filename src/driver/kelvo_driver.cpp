@@ -10,6 +10,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <future>
+
 namespace {
 
 // Session starts in a row before the batch gives up on a lapsing controller.
@@ -37,9 +39,9 @@ TKelvoDriver::TKelvoDriver(int channelKind, const QString& errorsIni, QObject* p
 TKelvoDriver::~TKelvoDriver()
 {
     {
-        QMutexLocker lock(&m_lock);
+        std::unique_lock lock(m_lock);
         m_terminate = true;
-        m_wake.wakeAll();
+        m_wake.notify_all();
     }
     // A batch still running finishes its current exchange first; a hook it is
     // waiting on right now still needs this thread's events.
@@ -52,17 +54,17 @@ TKelvoDriver::~TKelvoDriver()
 
 void TKelvoDriver::Run(std::unique_ptr<TActionList>&& batch)
 {
-    QMutexLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
     if (m_running)
         throw EKelvoException(QStringLiteral("Драйвер занят"));
     m_running = std::move(batch);
     m_position = 0;
-    m_wake.wakeAll();
+    m_wake.notify_all();
 }
 
 bool TKelvoDriver::IsBusy() const
 {
-    QMutexLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
     return m_running != nullptr;
 }
 
@@ -118,16 +120,15 @@ void TKelvoDriver::ThreadBody()
     for (;;) {
         TActionList* list = nullptr;
         {
-            QMutexLocker lock(&m_lock);
-            while (!m_running && !m_terminate)
-                m_wake.wait(&m_lock);
+            std::unique_lock lock(m_lock);
+            m_wake.wait(lock, [this] { return m_running || m_terminate; });
             if (m_terminate && !m_running)
                 return;
             list = m_running.get();
         }
         RunBatch(list);
         {
-            QMutexLocker lock(&m_lock);
+            std::unique_lock lock(m_lock);
             m_running.reset();
             m_position = -1;
         }
@@ -144,15 +145,25 @@ bool TKelvoDriver::CallMain(const std::function<bool()>& hook)
         return hook();
     if (m_terminate)
         return false;
-    bool result = true;
+    // A queued call that the driver thread waits for: the hook runs on the
+    // main thread while this thread stands still.
+    auto done = std::make_shared<std::promise<bool>>();
     QMetaObject::invokeMethod(
-        this, [&] { result = hook(); }, Qt::BlockingQueuedConnection);
-    return result;
+        this,
+        [hook, done] {
+            try {
+                done->set_value(hook());
+            } catch (...) {
+                done->set_exception(std::current_exception());
+            }
+        },
+        Qt::QueuedConnection);
+    return done->get_future().get();
 }
 
 QString TKelvoDriver::CurrentCaption() const
 {
-    QMutexLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
     if (!m_running || m_position < 0 || m_position >= m_running->Count())
         return QString();
     return m_running->At(m_position)->Caption;
@@ -166,7 +177,7 @@ void TKelvoDriver::RunBatch(TActionList* list)
     bool skip = false;
     int pos = 0;
     auto setPos = [this, &pos](int p) {
-        QMutexLocker lock(&m_lock);
+        std::unique_lock lock(m_lock);
         pos = p;
         m_position = p;
     };
@@ -264,20 +275,20 @@ void TKelvoDriver::FireOnActionEnd(TActionList* list)
 
 void TKelvoDriver::SetListError(const QString& text)
 {
-    QMutexLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
     if (m_running)
         m_running->ErrText = text;
 }
 
 QString TKelvoDriver::ListError() const
 {
-    QMutexLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
     return m_running ? m_running->ErrText : QString();
 }
 
 void TKelvoDriver::AddListError(const QString& text)
 {
-    QMutexLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
     if (!m_running || text.isEmpty() || m_running->ErrText.contains(text))
         return;
     // One message per line; the first without a leading line break.

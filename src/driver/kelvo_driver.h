@@ -9,13 +9,13 @@
 #include "protocol/kh_address.h"
 #include "protocol/kh_parser.h"
 
-#include <QMutex>
 #include <QObject>
 #include <QThread>
-#include <QWaitCondition>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class TKelvoCanal;
@@ -105,9 +105,10 @@ private:
     int m_channelKind = ckNone;
     TErrorTexts m_errorTexts;
 
-    // The running batch and the thread's wake-up.
-    mutable QMutex m_lock;
-    QWaitCondition m_wake;
+    // The running batch and the thread's wake-up. Standard primitives, so a
+    // thread sanitizer sees every hand-over (Qt's own are not instrumented).
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;
     std::unique_ptr<TActionList> m_running;
     int m_position = -1;
     std::atomic<bool> m_terminate{false};

@@ -13,7 +13,7 @@ const char* const kLineEnd = "\r\n";
 const int kMaxNameCounter = 10000;
 
 struct TProcessWide {
-    QMutex mutex;
+    std::mutex mutex;
     QString ident;
     bool identSet = false;
     QString baseDir;
@@ -37,7 +37,7 @@ QString ProgramIdent()
 {
     {
         TProcessWide& values = ProcessWide();
-        QMutexLocker lock(&values.mutex);
+        std::unique_lock lock(values.mutex);
         if (values.identSet)
             return values.ident;
     }
@@ -48,7 +48,7 @@ QString ProgramIdent()
 void SetProgramIdent(const QString& ident)
 {
     TProcessWide& values = ProcessWide();
-    QMutexLocker lock(&values.mutex);
+    std::unique_lock lock(values.mutex);
     values.ident = ident;
     values.identSet = !ident.isEmpty();
 }
@@ -56,7 +56,7 @@ void SetProgramIdent(const QString& ident)
 void TKelvoLog::SetDefaultBaseDir(const QString& dir)
 {
     TProcessWide& values = ProcessWide();
-    QMutexLocker lock(&values.mutex);
+    std::unique_lock lock(values.mutex);
     values.baseDir = dir;
 }
 
@@ -64,7 +64,7 @@ QString TKelvoLog::DefaultBaseDir()
 {
     {
         TProcessWide& values = ProcessWide();
-        QMutexLocker lock(&values.mutex);
+        std::unique_lock lock(values.mutex);
         if (!values.baseDir.isEmpty())
             return values.baseDir;
     }
@@ -82,25 +82,25 @@ TKelvoLog::TKelvoLog(const QString& name, qint64 sizeLimit, const QString& baseD
 
 TKelvoLog::~TKelvoLog()
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     CloseAll();
 }
 
 QString TKelvoLog::BaseDir() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     return m_baseDir.isEmpty() ? DefaultBaseDir() : m_baseDir;
 }
 
 void TKelvoLog::SetBaseDir(const QString& dir)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_baseDir = dir;
 }
 
 void TKelvoLog::SetClock(TClock clock)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_clock = std::move(clock);
 }
 
@@ -138,7 +138,7 @@ QByteArray TKelvoLog::Encode(const QString& text)
 
 bool TKelvoLog::OpenFile(qint32 key, bool newFile)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     return OpenFileLocked(key, newFile, Now());
 }
 
@@ -226,7 +226,7 @@ void TKelvoLog::CloseAll()
 
 void TKelvoLog::SetEnabled(bool on)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     if (!on)
         CloseAll();
     m_enabled = on;
@@ -234,7 +234,7 @@ void TKelvoLog::SetEnabled(bool on)
 
 bool TKelvoLog::Enabled() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     return m_enabled;
 }
 
@@ -247,14 +247,14 @@ void TKelvoLog::SetLogEnabled(bool on)
 
 void TKelvoLog::Flush()
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     if (m_enabled && m_current >= 0)
         m_files[m_current].file->flush();
 }
 
 QString TKelvoLog::CurrentFileName() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     return m_current >= 0 ? m_files[m_current].file->fileName() : QString();
 }
 
@@ -298,7 +298,7 @@ void TKelvoLog::WriteLocked(const QDateTime& at, const QString& text, bool flush
 
 void TKelvoLog::WriteData(const QString& prefix, const QByteArray& bytes, bool flush)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     if (!m_enabled || m_current < 0)
         return;
     const QDateTime at = Now();
@@ -310,7 +310,7 @@ void TKelvoLog::WriteData(const QString& prefix, const QByteArray& bytes, bool f
 
 void TKelvoLog::WriteMessage(const QString& text, bool flush)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     if (!m_enabled || m_current < 0)
         return;
     const QDateTime at = Now();
@@ -319,7 +319,7 @@ void TKelvoLog::WriteMessage(const QString& text, bool flush)
 
 void TKelvoLog::WriteComment(const QString& text, bool flush)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     if (!m_enabled || m_current < 0)
         return;
     const QDateTime at = Now();
@@ -330,7 +330,7 @@ void TKelvoLog::WriteComment(const QString& text, bool flush)
 
 void TKelvoLog::WriteLine(const QString& text, bool flush)
 {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     if (!m_enabled || m_current < 0)
         return;
     const QDateTime at = Now();

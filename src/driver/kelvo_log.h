@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
-#include <QMutex>
+#include <mutex>
 #include <QString>
 
 #include <functional>
@@ -89,7 +89,7 @@ private:
     // of its stamp.
     void WriteLocked(const QDateTime& at, const QString& text, bool flush);
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QString m_name;
     qint64 m_sizeLimit;
     QString m_baseDir;
