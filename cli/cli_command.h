@@ -21,3 +21,6 @@ extern const TCliCommand kInfoCommand;
 extern const TCliCommand kReadCommand;
 extern const TCliCommand kWriteCommand;
 extern const TCliCommand kTermCommand;
+extern const TCliCommand kParamsCommand;
+extern const TCliCommand kReadAllCommand;
+extern const TCliCommand kWriteAllCommand;

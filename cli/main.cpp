@@ -21,6 +21,9 @@ const TCliCommand* const kCommands[] = {
     &kReadCommand,
     &kWriteCommand,
     &kTermCommand,
+    &kParamsCommand,
+    &kReadAllCommand,
+    &kWriteAllCommand,
 };
 
 QString ToolUsage()

@@ -30,5 +30,6 @@ step read 9500
 step write 127 7 --type 1
 step read 127
 step term "C1 R507 C19"
+step read-all --side 1 --tank 1
 echo
 echo "Try more: $cli --help"

@@ -1,0 +1,394 @@
+// Subcommands of the parameter catalogue: listing it, reading every
+// parameter from a controller, and writing the parameters a file lists.
+
+#include "cli_command.h"
+#include "console.h"
+#include "link_options.h"
+
+#include "model/param_catalogue.h"
+#include "operations/register_actions.h"
+#include "protocol/cp1251.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QStringDecoder>
+
+namespace {
+
+// Registers the parameters page never writes with "write all", and those it
+// writes only as 0 (loss counters, leak figures).
+constexpr qint32 kClockRegister = 125;
+// The register write command, for the texts of its error codes.
+constexpr qint32 kWriteCommandCode = 2;
+const QSet<qint32> kZeroOnlyRegisters = {640, 643, 650, 651, 652, 653, 656};
+
+QString KindName(quint8 kind)
+{
+    switch (kind) {
+    case pkInteger: return QStringLiteral("integer");
+    case pkReal: return QStringLiteral("real");
+    case pkList: return QStringLiteral("list");
+    case pkText: return QStringLiteral("text");
+    case pkDateTime: return QStringLiteral("date-time");
+    case pkInt64: return QStringLiteral("int64");
+    }
+    return QString::number(kind);
+}
+
+QString AccessName(qint32 access)
+{
+    switch (access) {
+    case paReadOnly: return QStringLiteral("ro");
+    case paWriteOnly: return QStringLiteral("wo");
+    default: return QStringLiteral("rw");
+    }
+}
+
+QString ChoicesText(const TParam& p)
+{
+    QStringList parts;
+    const qint64 min = p.MinValue.toLongLong();
+    for (qsizetype i = 0; i < p.Items().size(); ++i)
+        parts << QStringLiteral("%1=%2").arg(min + i).arg(p.Items()[i]);
+    return parts.join(QStringLiteral("; "));
+}
+
+enum class TFormat { Table, Csv, Json };
+
+TFormat FormatOption(const TCliArgs& args)
+{
+    const QString f = args.Value(QStringLiteral("format"), QStringLiteral("table"));
+    if (f == QLatin1String("table"))
+        return TFormat::Table;
+    if (f == QLatin1String("csv"))
+        return TFormat::Csv;
+    if (f == QLatin1String("json"))
+        return TFormat::Json;
+    throw ECliError(QStringLiteral("--format is table, csv or json, not \"%1\"").arg(f));
+}
+
+// Columns padded to their widest cell; the last one is not padded.
+void PrintTable(const QStringList& header, const QList<QStringList>& rows)
+{
+    QList<qsizetype> widths(header.size(), 0);
+    for (qsizetype c = 0; c < header.size(); ++c)
+        widths[c] = header[c].size();
+    for (const QStringList& r : rows)
+        for (qsizetype c = 0; c < r.size(); ++c)
+            widths[c] = std::max(widths[c], r[c].size());
+    auto line = [&](const QStringList& r) {
+        QString out;
+        for (qsizetype c = 0; c < r.size(); ++c)
+            out += c + 1 < r.size() ? r[c].leftJustified(widths[c] + 2) : r[c];
+        // One cell of a multi-line text would break the columns.
+        PrintLine(out.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    };
+    line(header);
+    for (const QStringList& r : rows)
+        line(r);
+}
+
+QString CsvField(const QString& text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
+        !text.contains(QLatin1Char('\r')))
+        return text;
+    return QLatin1Char('"') + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+void PrintCsv(const QStringList& header, const QList<QStringList>& rows)
+{
+    auto line = [](const QStringList& r) {
+        QStringList f;
+        for (const QString& c : r)
+            f << CsvField(c);
+        PrintLine(f.join(QLatin1Char(',')));
+    };
+    line(header);
+    for (const QStringList& r : rows)
+        line(r);
+}
+
+void PrintJson(const QStringList& header, const QList<QStringList>& rows)
+{
+    QJsonArray array;
+    for (const QStringList& r : rows) {
+        QJsonObject o;
+        for (qsizetype c = 0; c < header.size(); ++c)
+            o.insert(header[c], c == 1 ? QJsonValue(r[c].toInt()) : QJsonValue(r[c]));
+        array.append(o);
+    }
+    PrintLine(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)).trimmed());
+}
+
+void PrintRows(TFormat format, const QStringList& header, const QList<QStringList>& rows)
+{
+    switch (format) {
+    case TFormat::Table: PrintTable(header, rows); break;
+    case TFormat::Csv: PrintCsv(header, rows); break;
+    case TFormat::Json: PrintJson(header, rows); break;
+    }
+}
+
+bool InHouse(const TCliArgs& args)
+{
+    return args.Has(QStringLiteral("in-house")) || InHouseMode();
+}
+
+QList<TCliOption> SelectorOptions()
+{
+    return {{QStringLiteral("side"), true},     {QStringLiteral("hose"), true},     {QStringLiteral("protocol"), true},
+            {QStringLiteral("tank"), true},     {QStringLiteral("terminal"), true}, {QStringLiteral("in-house"), false}};
+}
+
+TSelectorTable SelectorsFrom(const TCliArgs& args)
+{
+    TSelectorTable t{};
+    t.fill(1);
+    t[pgSide] = qint32(args.IntValue(QStringLiteral("side"), 1, 1, 99));
+    t[pgHose] = qint32(args.IntValue(QStringLiteral("hose"), 1, 1, 255));
+    t[pgProtocol] = qint32(args.IntValue(QStringLiteral("protocol"), 1, 1, 99));
+    t[pgTank] = qint32(args.IntValue(QStringLiteral("tank"), 1, 1, 99));
+    const qint32 terminal = qint32(args.IntValue(QStringLiteral("terminal"), 1, 1, 2));
+    t[pgBillAcceptor] = terminal;
+    t[pgPaymentPost] = terminal;
+    t[pgPaymentSystem] = terminal;
+    return t;
+}
+
+int RunParams(const QStringList& argv)
+{
+    TCliArgs args(argv, {{QStringLiteral("format"), true}, {QStringLiteral("in-house"), false}});
+    args.ExpectPositional(0, QStringLiteral("arguments"));
+    const TFormat format = FormatOption(args);
+    TParamList list;
+    BuildMainCatalogue(list, InHouse(args));
+    QList<QStringList> rows;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TParam& p = *list.Items(i);
+        rows << QStringList{p.Code, QString::number(p.Group), KindName(p.Kind), AccessName(p.Access), p.Name, ChoicesText(p)};
+    }
+    PrintRows(format, {QStringLiteral("code"), QStringLiteral("group"), QStringLiteral("kind"), QStringLiteral("access"),
+                       QStringLiteral("name"), QStringLiteral("choices")},
+              rows);
+    return kExitOk;
+}
+
+int RunReadAll(const QStringList& argv)
+{
+    TCliArgs args(argv, LinkOptions() << SelectorOptions() << TCliOption{QStringLiteral("format"), true});
+    args.ExpectPositional(0, QStringLiteral("arguments"));
+    const TFormat format = FormatOption(args);
+    const TSelectorTable selectors = SelectorsFrom(args);
+    TParamList list;
+    BuildMainCatalogue(list, InHouse(args));
+    auto link = OpenLink(args);
+
+    list.ClearStatusTexts();
+    auto batch = std::make_unique<TActionList>(&link->Driver(), -1, QStringLiteral("Считать все"));
+    batch->Add<TActionReadAllReg>(&list, TSelectionSet(), selectors);
+    const QString err = link->RunBatch(std::move(batch));
+
+    // After a failed exchange nothing was read: the error alone says so.
+    bool anyRead = false;
+    QList<QStringList> rows;
+    for (int i = 0; i < list.Count() && i < TSelectionSet::kSize; ++i) {
+        const TParam& p = *list.Items(i);
+        const QString text = p.Access == paWriteOnly ? kStatusWriteOnly : p.ValueText(0);
+        anyRead = anyRead || p.Value.Count() > 0;
+        QStringList row{p.Code, QString::number(p.Group), p.Name, text};
+        // A table shows the status in place of the value; data formats keep it apart.
+        if (format != TFormat::Table)
+            row << p.StatusText;
+        rows << row;
+    }
+    QStringList header{QStringLiteral("code"), QStringLiteral("group"), QStringLiteral("name"), QStringLiteral("value")};
+    if (format != TFormat::Table)
+        header << QStringLiteral("status");
+    if (anyRead)
+        PrintRows(format, header, rows);
+    return ReportBatch(err);
+}
+
+// UTF-8 when the bytes are UTF-8, else code page 1251 (what the tool's own
+// files are written in).
+QString DecodeText(const QByteArray& bytes)
+{
+    QByteArray b = bytes;
+    if (b.startsWith("\xEF\xBB\xBF"))
+        b.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(b);
+    if (!utf8.hasError())
+        return text;
+    return FromCp1251(b);
+}
+
+// Keeps each register's answer: the batch frees the action at its end.
+class TCliWriteAll : public TActionWriteAllReg {
+public:
+    TCliWriteAll(TParamList* list, const TSelectionSet& selection, const TSelectorTable& selectors,
+                 QMap<int, QString>* answers, bool* ran)
+        : TActionWriteAllReg(list, selection, selectors), m_answers(answers), m_ran(ran)
+    {
+    }
+    bool Execute() override
+    {
+        m_done = TActionWriteAllReg::Execute();
+        return m_done;
+    }
+    // After a failed exchange the registers not yet answered would look written.
+    bool callAfter() override
+    {
+        if (!m_done)
+            return true;
+        for (qsizetype k = 0; k < Positions().size(); ++k)
+            m_answers->insert(Positions()[k], Regs()[k].ErrText);
+        *m_ran = true;
+        return true;
+    }
+
+private:
+    QMap<int, QString>* m_answers;
+    bool* m_ran;
+    bool m_done = false;
+};
+
+struct TWriteLine {
+    int Position;
+    QString Text;
+};
+
+QList<TWriteLine> ReadWriteFile(const QString& path, TParamList& list)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ECliError(QStringLiteral("%1: cannot be read: %2").arg(path, file.errorString()));
+    const QStringList lines = DecodeText(file.readAll()).split(QLatin1Char('\n'));
+    QList<TWriteLine> out;
+    QSet<int> seen;
+    for (int n = 0; n < lines.size(); ++n) {
+        const QString line = lines[n].trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
+            continue;
+        auto fail = [&](const QString& what) {
+            throw ECliError(QStringLiteral("%1:%2: %3").arg(path).arg(n + 1).arg(what));
+        };
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            fail(QStringLiteral("expected CODE=VALUE"));
+        const QString code = line.left(eq).trimmed();
+        const QString text = line.mid(eq + 1).trimmed();
+        int pos = -1;
+        for (int i = 0; i < list.Count() && pos < 0; ++i)
+            if (list.Items(i)->Code == code)
+                pos = i;
+        if (pos < 0)
+            fail(QStringLiteral("no parameter has the code \"%1\" (see kelvo-cli params)").arg(code));
+        if (seen.contains(pos))
+            fail(QStringLiteral("parameter %1 is listed twice").arg(code));
+        seen << pos;
+        TParam& p = *list.Items(pos);
+        if (p.Access == paReadOnly)
+            fail(QStringLiteral("parameter %1 (%2) is read-only").arg(code, p.Name));
+        if (p.FirstRegister() == kClockRegister)
+            fail(QStringLiteral("parameter %1 (%2) is never written with the others; use kelvo-cli write").arg(code, p.Name));
+        const QVariant value = p.ParseText(text, QVariant());
+        if (value.isNull()) {
+            QString what = QStringLiteral("\"%1\" is not a value of parameter %2 (%3, %4)").arg(text, code, p.Name, KindName(p.Kind));
+            if (p.Kind == pkList)
+                what += QStringLiteral("; choices: ") + p.Items().join(QStringLiteral(", "));
+            fail(what);
+        }
+        if (kZeroOnlyRegisters.contains(p.FirstRegister()) && value.toDouble() != 0)
+            fail(QStringLiteral("parameter %1 (%2) takes only the value 0").arg(code, p.Name));
+        p.Value.SetSingle(value);
+        out << TWriteLine{pos, text};
+    }
+    if (out.isEmpty())
+        throw ECliError(QStringLiteral("%1 lists no parameter").arg(path));
+    return out;
+}
+
+int RunWriteAll(const QStringList& argv)
+{
+    TCliArgs args(argv, LinkOptions() << SelectorOptions());
+    args.ExpectPositional(1, QStringLiteral("file"));
+    const TSelectorTable selectors = SelectorsFrom(args);
+    TParamList list;
+    BuildMainCatalogue(list, InHouse(args));
+    const QList<TWriteLine> lines = ReadWriteFile(args.Positional()[0], list);
+    TSelectionSet selection;
+    for (const TWriteLine& l : lines)
+        selection.Include(l.Position);
+    auto link = OpenLink(args);
+
+    QMap<int, QString> answers;
+    bool ran = false;
+    auto batch = std::make_unique<TActionList>(&link->Driver(), -1, QStringLiteral("Записать все"));
+    batch->Add<TCliWriteAll>(&list, selection, selectors, &answers, &ran);
+    const QString err = link->RunBatch(std::move(batch));
+
+    QList<QStringList> rows;
+    for (const TWriteLine& l : lines) {
+        const TParam& p = *list.Items(l.Position);
+        QString answer = QStringLiteral("not sent");
+        if (answers.contains(l.Position)) {
+            const QString code = answers.value(l.Position);
+            const QString message = link->Driver().ErrorText(kWriteCommandCode, code);
+            if (code.isEmpty())
+                answer = QStringLiteral("written");
+            else if (message == code)
+                answer = QStringLiteral("code ") + code;
+            else
+                answer = QStringLiteral("code %1: %2").arg(code, message);
+        }
+        rows << QStringList{p.Code, p.Name, l.Text, answer};
+    }
+    if (ran)
+        PrintTable({QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("value"), QStringLiteral("answer")}, rows);
+    return ReportBatch(err);
+}
+
+} // namespace
+
+const TCliCommand kParamsCommand{
+    "params", "the parameter catalogue",
+    "Usage: kelvo-cli params [--format table|csv|json] [--in-house]\n\n"
+    "Lists the main window's parameter catalogue: code (register), group, kind,\n"
+    "access (rw, ro, wo), name and, for lists, the choices as value=text.\n"
+    "Groups: 0 device, 1 side, 2 hose, 3 protocol, 5 bill acceptor, 6 tank,\n"
+    "7 payment post, 8 payment system. --in-house adds the diagnostic entries\n"
+    "(\"*** \") that in-house mode shows.\n",
+    RunParams};
+
+const TCliCommand kReadAllCommand{
+    "read-all", "read every parameter of the catalogue",
+    "Usage: kelvo-cli read-all (--port NAME | --sim) [--side N] [--hose N] [--protocol N]\n"
+    "                          [--tank N] [--terminal N] [--format table|csv|json]\n"
+    "                          [--in-house] [LINK OPTIONS]\n\n"
+    "Reads every readable parameter in as few requests as the packet size allows and\n"
+    "prints its value as the parameters page shows it, or its status\n"
+    "(\"< не поддерживается >\", \"< временно недоступен >\", \"Ошибка: код N\").\n"
+    "Selectors (default 1): --side side number, --hose hose address (numbered\n"
+    "through the whole device, side by side), --protocol protocol number,\n"
+    "--tank tank number, --terminal terminal side (1 or 2).\n",
+    RunReadAll};
+
+const TCliCommand kWriteAllCommand{
+    "write-all", "write the parameters a file lists",
+    "Usage: kelvo-cli write-all FILE (--port NAME | --sim) [--side N] [--hose N]\n"
+    "                           [--protocol N] [--tank N] [--terminal N] [--in-house]\n"
+    "                           [LINK OPTIONS]\n\n"
+    "FILE holds lines CODE=VALUE (UTF-8 or code page 1251; blank lines and lines\n"
+    "starting with # or ; are skipped). VALUE is typed as the parameters page shows\n"
+    "it: list choices by their text, dash formats as 2-2, decimals with \",\" or \".\",\n"
+    "dates in the system's date and time format. Nothing is sent when a line is\n"
+    "wrong. The clock (125) is never written this way, and the loss counters and\n"
+    "leak figures (640, 643, 650-653, 656) take only 0. Prints what the controller\n"
+    "answered for each parameter; code 8 (refused) does not fail the command.\n"
+    "Selectors as for read-all.\n",
+    RunWriteAll};

@@ -1,0 +1,359 @@
+#include "operations/register_actions.h"
+
+#include "driver/kelvo_driver.h"
+#include "protocol/error_codes.h"
+#include "protocol/exceptions.h"
+
+namespace {
+
+constexpr qint32 kCmdReadReg = 1;
+constexpr qint32 kCmdWriteReg = 2;
+
+const QString kReadRegCaption = QStringLiteral("Чтение регистра");
+const QString kWriteRegCaption = QStringLiteral("Запись параметра");
+const QString kReadAllCaption = QStringLiteral("Чтение регистров");
+const QString kWriteAllCaption = QStringLiteral("Запись регистров");
+
+QString ExceptionText(const std::exception& e)
+{
+    if (const auto* k = dynamic_cast<const EKelvoException*>(&e))
+        return k->Message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+// The batch's error text names code 5 of a register command last and only
+// there: the bare code, or the message the driver gives it for register
+// commands (which is what it always gives, so the bare form alone would
+// never match).
+bool EndsWithUnsupported(const QString& text)
+{
+    const QString suffixes[] = {QStringLiteral(": 5"), QStringLiteral(": ") + BuiltInText(kCmdReadReg, QStringLiteral("5"))};
+    for (const QString& suffix : suffixes)
+        if (text.endsWith(suffix) && text.indexOf(suffix) == text.size() - suffix.size())
+            return true;
+    return false;
+}
+
+// The message the exchange adds for an error code, for a code whose message
+// a later clearing took away.
+QString StepError(TKelvoDriver& driver, const QString& caption, qint32 command, const QString& code)
+{
+    return QStringLiteral("На шаге \"%1\" произошла ошибка: %2").arg(caption, driver.ErrorText(command, code));
+}
+
+} // namespace
+
+TSelectionSet::TSelectionSet(std::initializer_list<int> positions)
+{
+    for (int p : positions)
+        Include(p);
+}
+
+void TSelectionSet::Include(int position)
+{
+    if (position >= 0 && position < kSize)
+        m_bits.set(static_cast<size_t>(position));
+}
+
+bool TSelectionSet::Covers(int position) const
+{
+    if (position < 0 || position >= kSize)
+        return false;
+    return m_bits.none() || m_bits.test(static_cast<size_t>(position));
+}
+
+TRegAddress GroupRegAddress(qint32 code, int group, qint32 number)
+{
+    TRegAddress addr = DefaultRegAddress();
+    addr[0] = code;
+    if (const int pos = GroupAddressPosition(group))
+        addr[static_cast<size_t>(pos)] = number;
+    return addr;
+}
+
+TRegAddress ParamRegAddress(const TParam& param, const TSelectorTable& selectors)
+{
+    TRegAddress addr = DefaultRegAddress();
+    addr[0] = param.FirstRegister();
+    const int pos = GroupAddressPosition(param.Group);
+    if (pos && selectors[param.Group] > 1)
+        addr[static_cast<size_t>(pos)] = selectors[param.Group];
+    return addr;
+}
+
+bool IsUnsupportedCode(const QString& code)
+{
+    return code.startsWith(QLatin1Char('5'));
+}
+
+bool IsUnavailableCode(const QString& code)
+{
+    return code.startsWith(QLatin1String("4.5"));
+}
+
+// --- single register
+
+TActionReadReg::TActionReadReg(const TRegAddress& addr, const QString& caption, quint8 addrMode, quint8 valType,
+                               TParam* param)
+    : TAction(caption.isEmpty() ? kReadRegCaption : caption),
+      Reg(addr, param ? param->KindCode() : valType),
+      Param(param)
+{
+    Reg.AddrMode = addrMode;
+}
+
+bool TActionReadReg::ReadOne()
+{
+    return Driver()->ReadReg(Reg, Caption);
+}
+
+bool TActionReadReg::Execute()
+{
+    // A run after a lapsed session starts afresh.
+    Reg.ErrText.clear();
+    if (ReadOne())
+        return true;
+    if (Reg.ErrText.isEmpty()) {
+        // The answer held no value of the register's type: without a code
+        // nobody would learn that the read failed.
+        throw EKelvoException(QStringLiteral("Ошибка при парсинге значения регистра %1").arg(Reg.Addr[0]));
+    }
+    if (IsUnsupportedCode(Reg.ErrText) || IsUnavailableCode(Reg.ErrText))
+        Driver()->SetListError(Reg.ErrText);
+    return false;
+}
+
+bool TActionReadAnyReg::ReadOne()
+{
+    return Driver()->ReadRegAnyType(Reg, Caption);
+}
+
+TActionWriteReg::TActionWriteReg(qint32 reg, const QString& caption, quint8 valType, const QVariant& value)
+    : TAction(caption.isEmpty() ? kWriteRegCaption : caption), Reg(reg, valType, value), Param(nullptr)
+{
+}
+
+TActionWriteReg::TActionWriteReg(const TRegAddress& addr, quint8 valType, TParam* param, const QVariant& value)
+    : TAction(kWriteRegCaption), Reg(addr, param ? param->KindCode() : valType, value), Param(param)
+{
+}
+
+bool TActionWriteReg::Execute()
+{
+    Reg.ErrText.clear();
+    return Driver()->WriteReg(Reg, Caption);
+}
+
+// --- catalogue
+
+TActionReadAllReg::TActionReadAllReg(TParamList* list, const TSelectionSet& selection, const TSelectorTable& selectors)
+    : TAction(kReadAllCaption), m_list(list), m_selection(selection), m_selectors(selectors)
+{
+}
+
+bool TActionReadAllReg::Execute()
+{
+    m_positions.clear();
+    m_regs.clear();
+    m_results.clear();
+    TKelvoDriver& driver = *Driver();
+    try {
+        for (int i = 0; i < m_list->Count(); ++i) {
+            const TParam* p = m_list->Items(i);
+            if (!m_selection.Covers(i) || p->Access == paWriteOnly)
+                continue;
+            m_regs << TRegRec(ParamRegAddress(*p, m_selectors), p->KindCode());
+            m_positions << i;
+        }
+        driver.ReadRegs(m_regs, Caption, false);
+        // The session lapsed (code 15): the driver starts a new one and runs
+        // this action again, so these answers are no results.
+        if (!driver.SessionIsStarted())
+            return false;
+
+        QString failure;
+        for (int k = 0; k < m_regs.size(); ++k) {
+            const QString& code = m_regs[k].ErrText;
+            TResult result{m_positions[k], m_regs[k].Value, QString()};
+            if (!code.isEmpty()) {
+                if (IsUnsupportedCode(code)) {
+                    result.StatusText = kStatusUnsupported;
+                    driver.SetListError(QString());
+                } else if (IsUnavailableCode(code)) {
+                    result.StatusText = kStatusUnavailable;
+                    driver.SetListError(QString());
+                } else {
+                    result.StatusText = QStringLiteral("Ошибка: код ") + code;
+                    if (failure.isEmpty())
+                        failure = code;
+                }
+            }
+            m_results << result;
+        }
+        // An unsupported register after a refused one must not turn the
+        // refusal into a clean read.
+        if (!failure.isEmpty() && driver.ListError().isEmpty())
+            driver.AddListError(StepError(driver, Caption, kCmdReadReg, failure));
+        return true;
+    } catch (const std::exception& e) {
+        driver.SetListError(ExceptionText(e));
+        return false;
+    }
+}
+
+bool TActionReadAllReg::callAfter()
+{
+    ApplyResults();
+    return true;
+}
+
+void TActionReadAllReg::ApplyResults()
+{
+    for (const TResult& r : m_results) {
+        TParam* p = m_list->Items(r.Position);
+        if (!p)
+            continue;
+        p->Value = r.Value;
+        if (!r.StatusText.isEmpty())
+            p->StatusText = r.StatusText;
+    }
+    m_results.clear();
+}
+
+TActionWriteAllReg::TActionWriteAllReg(TParamList* list, const TSelectionSet& selection,
+                                       const TSelectorTable& selectors)
+    : TAction(kWriteAllCaption), m_list(list), m_selection(selection), m_selectors(selectors)
+{
+}
+
+bool TActionWriteAllReg::Execute()
+{
+    m_positions.clear();
+    m_regs.clear();
+    TKelvoDriver& driver = *Driver();
+    try {
+        for (int i = 0; i < m_list->Count(); ++i) {
+            const TParam* p = m_list->Items(i);
+            if (!m_selection.Covers(i) || p->Access == paReadOnly)
+                continue;
+            const QVariant first = p->Value.Item(0);
+            if (first.isNull() || TValueEx{first}.ItemText(0).isEmpty())
+                continue;
+            TRegRec rec(ParamRegAddress(*p, m_selectors), p->KindCode());
+            rec.Value = p->Value;
+            m_regs << rec;
+            m_positions << i;
+        }
+        const bool result = driver.WriteRegs(m_regs, Caption);
+        if (!driver.SessionIsStarted())
+            return false;
+        for (const TRegRec& reg : m_regs) {
+            if (reg.ErrText.isEmpty())
+                continue;
+            if (InClass(reg.ErrText, 8)) {
+                driver.SetListError(QString());
+                continue;
+            }
+            // A code 8 earlier in the same answer took this refusal's
+            // message away (the exchange reports only an answer's first code).
+            if (driver.ListError().isEmpty())
+                driver.AddListError(StepError(driver, Caption, kCmdWriteReg, reg.ErrText));
+            break;
+        }
+        return result;
+    } catch (const std::exception& e) {
+        driver.SetListError(ExceptionText(e));
+        return false;
+    }
+}
+
+// --- arrays
+
+TRegArray CopiedRegs(const TRegArray& regs)
+{
+    TRegArray out;
+    out.reserve(regs.size());
+    for (const TRegRec& r : regs) {
+        TRegRec c(r.Addr, r.ValType);
+        c.AddrMode = r.AddrMode;
+        c.Value = r.Value;
+        c.ErrText = r.Value.JoinText();
+        out << c;
+    }
+    return out;
+}
+
+TActionReadRegs::TActionReadRegs(const TRegArray& regs, const QString& caption)
+    : TAction(caption), Regs(CopiedRegs(regs))
+{
+}
+
+bool TActionReadRegs::Execute()
+{
+    TKelvoDriver& driver = *Driver();
+    try {
+        driver.ReadRegs(Regs, Caption, false);
+        const QString err = driver.ListError();
+        if (err.contains(QLatin1String(": 5")) || err.contains(QStringLiteral("не поддерживается")))
+            driver.SetListError(QString());
+        return true;
+    } catch (const std::exception& e) {
+        driver.SetListError(ExceptionText(e));
+        return false;
+    }
+}
+
+TActionWriteRegs::TActionWriteRegs(const TRegArray& regs, bool ignoreUnsupported, const QString& caption)
+    : TAction(caption), Regs(CopiedRegs(regs)), IgnoreUnsupported(ignoreUnsupported)
+{
+}
+
+bool TActionWriteRegs::Execute()
+{
+    TKelvoDriver& driver = *Driver();
+    try {
+        const bool result = driver.WriteRegs(Regs, Caption);
+        if (IgnoreUnsupported && EndsWithUnsupported(driver.ListError()))
+            driver.SetListError(QString());
+        return result;
+    } catch (const std::exception& e) {
+        driver.SetListError(ExceptionText(e));
+        return false;
+    }
+}
+
+TActionReadRegList::TActionReadRegList(TRegArray& target, const QString& caption, int count, int position,
+                                       quint8 valType, const QString& baseAddr)
+    : TAction(caption), m_target(target), m_count(count), m_position(position), m_valType(valType),
+      m_baseAddr(baseAddr)
+{
+}
+
+bool TActionReadRegList::Execute()
+{
+    TKelvoDriver& driver = *Driver();
+    try {
+        m_target.clear();
+        const auto base = ParseRegAddrText(m_baseAddr);
+        if (!base || m_position < 1 || m_position >= kAddrComponents)
+            throw EKelvoException(QStringLiteral("Некорректный адрес регистра: ") + m_baseAddr);
+        for (int i = 1; i <= m_count; ++i) {
+            TRegRec rec(*base, m_valType);
+            rec.Addr[static_cast<size_t>(m_position)] = i;
+            m_target << rec;
+        }
+        driver.ReadRegs(m_target, Caption, true);
+        if (EndsWithUnsupported(driver.ListError()))
+            driver.SetListError(QString());
+        qsizetype run = 0;
+        while (run < m_target.size() && m_target[run].ErrText.isEmpty())
+            ++run;
+        m_target.resize(run);
+        return run > 0;
+    } catch (const std::exception& e) {
+        // Records never answered would pass for registers read as 0.
+        m_target.clear();
+        driver.SetListError(ExceptionText(e));
+        return false;
+    }
+}
