@@ -24,3 +24,4 @@ extern const TCliCommand kTermCommand;
 extern const TCliCommand kParamsCommand;
 extern const TCliCommand kReadAllCommand;
 extern const TCliCommand kWriteAllCommand;
+extern const TCliCommand kConfigCommand;

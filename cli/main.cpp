@@ -24,6 +24,7 @@ const TCliCommand* const kCommands[] = {
     &kParamsCommand,
     &kReadAllCommand,
     &kWriteAllCommand,
+    &kConfigCommand,
 };
 
 QString ToolUsage()

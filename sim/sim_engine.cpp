@@ -7,6 +7,7 @@
 #include "protocol/kh_command.h"
 #include "protocol/kh_parser.h"
 #include "sim/sim_commands.h"
+#include "sim/sim_config.h"
 
 #include <mutex>
 #include <memory>
@@ -160,7 +161,7 @@ TSimAnswer SimErrorAnswer(TkhCommand& command, const QString& code)
 TSimEngine::TSimEngine()
 {
     m_handlers.insert(1, SimReadRegister);
-    m_handlers.insert(2, SimWriteRegister);
+    m_handlers.insert(2, SimConfigWriteRegister);
     m_handlers.insert(6, SimReadTable);
     m_handlers.insert(19, SimDeviceInfo);
     m_handlers.insert(29, SimSessionStart);

@@ -1,5 +1,6 @@
 #include "sim/sim_profile.h"
 
+#include "sim/sim_config.h"
 #include "sim/sim_error.h"
 
 #include <QDate>
@@ -244,7 +245,7 @@ TSimDeviceState ParseSimProfile(const QByteArray& json, const QString& origin)
     r.CheckKeys(top,
                 {QStringLiteral("name"), QStringLiteral("id"), QStringLiteral("netAddress"), QStringLiteral("baud"),
                  QStringLiteral("packetSize"), QStringLiteral("oldController"), QStringLiteral("registers"),
-                 QStringLiteral("tables"), QStringLiteral("comment")},
+                 QStringLiteral("tables"), QStringLiteral("configuration"), QStringLiteral("comment")},
                 QString());
 
     TSimDeviceState state;
@@ -312,6 +313,8 @@ TSimDeviceState ParseSimProfile(const QByteArray& json, const QString& origin)
             }
         }
     }
+    if (top.contains(QStringLiteral("configuration")))
+        ApplySimConfigProfile(top.value(QStringLiteral("configuration")), origin, state);
     return state;
 }
 
