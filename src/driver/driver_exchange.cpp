@@ -100,8 +100,7 @@ bool TKelvoDriver::CheckAnswer(QString& code)
                     continue;
                 code = static_cast<const TkhErrCode*>(arg.get())->Text();
                 if (!InClass(code, 15))
-                    AddListError(QStringLiteral("На шаге \"%1\" произошла ошибка: %2")
-                                     .arg(CurrentCaption(), ErrorText(cmd->Code(), code)));
+                    AddListError(StepErrorText(CurrentCaption(), cmd->Code(), code));
                 ok = false;
                 break;
             }

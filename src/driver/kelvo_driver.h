@@ -62,6 +62,11 @@ public:
     bool CheckAnswer(QString& code);
     TkhParser& Answer() { return m_main; }
     QString ErrorText(qint32 command, const QString& text) const { return m_errorTexts.ErrorText(command, text); }
+    // "На шаге "caption" произошла ошибка: " and the code's message.
+    QString StepErrorText(const QString& caption, qint32 command, const QString& code) const
+    {
+        return QStringLiteral("На шаге \"%1\" произошла ошибка: %2").arg(caption, ErrorText(command, code));
+    }
 
     bool ReadReg(TRegRec& rec, const QString& caption);
     bool ReadRegAnyType(TRegRec& rec, const QString& caption);

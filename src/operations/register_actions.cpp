@@ -34,13 +34,6 @@ bool EndsWithUnsupported(const QString& text)
     return false;
 }
 
-// The message the exchange adds for an error code, for a code whose message
-// a later clearing took away.
-QString StepError(TKelvoDriver& driver, const QString& caption, qint32 command, const QString& code)
-{
-    return QStringLiteral("На шаге \"%1\" произошла ошибка: %2").arg(caption, driver.ErrorText(command, code));
-}
-
 } // namespace
 
 TSelectionSet::TSelectionSet(std::initializer_list<int> positions)
@@ -193,7 +186,7 @@ bool TActionReadAllReg::Execute()
         // An unsupported register after a refused one must not turn the
         // refusal into a clean read.
         if (!failure.isEmpty() && driver.ListError().isEmpty())
-            driver.AddListError(StepError(driver, Caption, kCmdReadReg, failure));
+            driver.AddListError(driver.StepErrorText(Caption, kCmdReadReg, failure));
         return true;
     } catch (const std::exception& e) {
         driver.SetListError(ExceptionText(e));
@@ -257,7 +250,7 @@ bool TActionWriteAllReg::Execute()
             // A code 8 earlier in the same answer took this refusal's
             // message away (the exchange reports only an answer's first code).
             if (driver.ListError().isEmpty())
-                driver.AddListError(StepError(driver, Caption, kCmdWriteReg, reg.ErrText));
+                driver.AddListError(driver.StepErrorText(Caption, kCmdWriteReg, reg.ErrText));
             break;
         }
         return result;
