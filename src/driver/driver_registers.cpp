@@ -8,7 +8,6 @@ namespace {
 
 constexpr qint32 kAnyTypeRegister = 570;
 const QString kNoRoom = QStringLiteral("Не удалось сформировать пакет - недостаточно места ни для одной команды");
-const QString kNoProgress = QStringLiteral("Устройство не ответило ни на одну команду запроса");
 
 // Register 570 carries an integer, a real or a string, whatever it holds.
 bool AcceptedAnyType(quint8 type)
@@ -101,55 +100,34 @@ bool TKelvoDriver::ReadRegValue(const TRegAddress& addr, quint8 type, const QStr
 
 bool TKelvoDriver::ReadRegs(TRegArray& recs, const QString& caption, bool stopAtError)
 {
-    int next = 0;
-    bool stalled = false;
-    while (next < recs.size()) {
-        TkhParser& p = BuildRequest(recs[0].AddrMode);
-        int added = 0;
-        for (int i = next; i < recs.size(); ++i) {
-            if (!p.BeginCommand(1) || !p.AddRegAddr(recs[i].Addr)) {
-                p.RollbackCommand();
-                break;
-            }
-            ++added;
-        }
-        if (added == 0)
-            throw EKelvoException(kNoRoom);
-        Exchange(caption);
-        const int before = next;
-        while (next < before + added) {
-            const auto cmd = m_main.NextCommand();
-            if (!cmd)
-                break;
-            TRegRec& rec = recs[next];
-            const TArgPtr addr = cmd->NextArg();
-            if (!addr || addr->Kind() != TArgKind::RegAddr)
-                throw EKelvoException(QStringLiteral("Ошибка при парсинге адреса регистра"));
-            const TArgPtr first = cmd->PeekArg();
-            if (!first || first->Kind() == TArgKind::Missed) {
-                rec.Value.SetSingle(QVariant());
-            } else if (first->Kind() == TArgKind::ErrCode) {
-                rec.ErrText = static_cast<const TkhErrCode*>(first.get())->Text();
-                if (stopAtError)
-                    return false;
-            } else {
-                if (!ReadRegister570(*cmd, rec, false))
-                    throw EKelvoException(QStringLiteral("Ошибка при парсинге значения регистра %1").arg(rec.Addr[0]));
-                rec.ErrText.clear();
-                AppendValues(*cmd, rec, false);
-            }
-            ++next;
-        }
-        // An answer that handles nothing would be asked again without end.
-        if (next == before) {
-            if (stalled)
-                throw EKelvoException(kNoProgress);
-            stalled = true;
+    if (recs.isEmpty())
+        return true;
+    const auto add = [&recs](TkhParser& p, int i) { return p.BeginCommand(1) && p.AddRegAddr(recs[i].Addr); };
+    const auto take = [&](TkhCommand& cmd, int i) {
+        TRegRec& rec = recs[i];
+        const TArgPtr addr = cmd.NextArg();
+        if (!addr || addr->Kind() != TArgKind::RegAddr)
+            throw EKelvoException(QStringLiteral("Ошибка при парсинге адреса регистра"));
+        const TArgPtr first = cmd.PeekArg();
+        if (!first || first->Kind() == TArgKind::Missed) {
+            rec.Value.SetSingle(QVariant());
+        } else if (first->Kind() == TArgKind::ErrCode) {
+            rec.ErrText = static_cast<const TkhErrCode*>(first.get())->Text();
+            if (stopAtError)
+                return tkStop;
         } else {
-            stalled = false;
+            if (!ReadRegister570(cmd, rec, false))
+                throw EKelvoException(QStringLiteral("Ошибка при парсинге значения регистра %1").arg(rec.Addr[0]));
+            rec.ErrText.clear();
+            AppendValues(cmd, rec, false);
         }
-    }
-    return true;
+        return tkNext;
+    };
+    int done = 0;
+    const TBatchEnd end = SendBatched(static_cast<int>(recs.size()), recs[0].AddrMode, caption, add, take, done);
+    if (end == beNoRoom)
+        throw EKelvoException(kNoRoom);
+    return end == beDone;
 }
 
 bool TKelvoDriver::WriteReg(TRegRec& rec, const QString& caption)
@@ -164,46 +142,29 @@ bool TKelvoDriver::WriteReg(TRegRec& rec, const QString& caption)
 
 bool TKelvoDriver::WriteRegs(TRegArray& recs, const QString& caption)
 {
-    int next = 0;
-    bool stalled = false;
-    while (next < recs.size()) {
-        TkhParser& p = BuildRequest(recs[0].AddrMode);
-        int added = 0;
-        for (int i = next; i < recs.size(); ++i) {
-            if (!p.BeginCommand(2) || !p.AddRegAddr(recs[i].Addr) || !p.AddValue(recs[i].Value.Item(0), recs[i].ValType)) {
-                p.RollbackCommand();
-                break;
-            }
-            ++added;
-        }
-        if (added == 0)
-            throw EKelvoException(kNoRoom);
-        Exchange(caption);
-        const int before = next;
-        while (next < before + added) {
-            const auto cmd = m_main.NextCommand();
-            if (!cmd || cmd->Code() == 1)
-                break;
-            TRegRec& rec = recs[next];
-            const TArgPtr addr = cmd->NextArg();
-            if (!addr || addr->Kind() != TArgKind::RegAddr)
-                throw EKelvoException(QStringLiteral("Ошибка при парсинге адреса регистра"));
-            const TArgPtr status = cmd->NextArg();
-            if (!status || status->Kind() == TArgKind::Missed)
-                rec.ErrText.clear();
-            else if (status->Kind() == TArgKind::ErrCode)
-                rec.ErrText = static_cast<const TkhErrCode*>(status.get())->Text();
-            else
-                throw EKelvoException(QStringLiteral("Ошибка при парсинге подтверждения записи"));
-            ++next;
-        }
-        if (next == before) {
-            if (stalled)
-                throw EKelvoException(kNoProgress);
-            stalled = true;
-        } else {
-            stalled = false;
-        }
-    }
+    if (recs.isEmpty())
+        return true;
+    const auto add = [&recs](TkhParser& p, int i) {
+        return p.BeginCommand(2) && p.AddRegAddr(recs[i].Addr) && p.AddValue(recs[i].Value.Item(0), recs[i].ValType);
+    };
+    const auto take = [&recs](TkhCommand& cmd, int i) {
+        if (cmd.Code() == 1)
+            return tkEndOfAnswer;
+        TRegRec& rec = recs[i];
+        const TArgPtr addr = cmd.NextArg();
+        if (!addr || addr->Kind() != TArgKind::RegAddr)
+            throw EKelvoException(QStringLiteral("Ошибка при парсинге адреса регистра"));
+        const TArgPtr status = cmd.NextArg();
+        if (!status || status->Kind() == TArgKind::Missed)
+            rec.ErrText.clear();
+        else if (status->Kind() == TArgKind::ErrCode)
+            rec.ErrText = static_cast<const TkhErrCode*>(status.get())->Text();
+        else
+            throw EKelvoException(QStringLiteral("Ошибка при парсинге подтверждения записи"));
+        return tkNext;
+    };
+    int done = 0;
+    if (SendBatched(static_cast<int>(recs.size()), recs[0].AddrMode, caption, add, take, done) == beNoRoom)
+        throw EKelvoException(kNoRoom);
     return true;
 }

@@ -95,6 +95,16 @@ signals:
     void BatchFinished();
 
 private:
+    // One answer command handled: go on, stop the whole operation, or leave
+    // the rest of this answer unread (the commands go out again).
+    enum TTake { tkNext, tkStop, tkEndOfAnswer };
+    enum TBatchEnd { beDone, beStopped, beNoRoom };
+    using TAddItem = std::function<bool(TkhParser&, int item)>;
+    using TTakeAnswer = std::function<TTake(TkhCommand&, int item)>;
+    // done counts the items handled, also when an exception ends the loop.
+    TBatchEnd SendBatched(int count, int addrMode, const QString& caption, const TAddItem& add, const TTakeAnswer& take,
+                          int& done, const std::function<void()>& afterExchange = {});
+
     void ThreadBody();
     void RunBatch(TActionList* list);
     bool CallMain(const std::function<bool()>& hook);
