@@ -31,5 +31,6 @@ step write 127 7 --type 1
 step read 127
 step term "C1 R507 C19"
 step read-all --side 1 --tank 1
+step config show
 echo
 echo "Try more: $cli --help"
