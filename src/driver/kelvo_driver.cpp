@@ -6,6 +6,7 @@
 #include "protocol/exceptions.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
@@ -70,17 +71,16 @@ bool TKelvoDriver::IsBusy() const
 
 bool TKelvoDriver::WaitIdle(int timeoutMs)
 {
-    if (!IsBusy())
-        return true;
-    QEventLoop loop;
-    connect(this, &TKelvoDriver::BatchFinished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    // A BatchFinished still queued from an earlier batch may wake the loop
+    // early, so the busy state decides, not the wake-up.
+    const QDeadlineTimer deadline(timeoutMs);
     while (IsBusy()) {
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop loop;
+        connect(this, &TKelvoDriver::BatchFinished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(std::max<qint64>(1, deadline.remainingTime()), &loop, &QEventLoop::quit);
         loop.exec();
-        if (!IsBusy())
-            break;
-        // The timer fired while a batch still runs.
-        return false;
     }
     return true;
 }

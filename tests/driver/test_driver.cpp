@@ -372,6 +372,29 @@ private slots:
         QCOMPARE(messages[0][0].toString(), QStringLiteral("Действие \"Проверка\" успешно завершено"));
     }
 
+    // The end of an earlier batch, still queued, must not end the wait for
+    // the next one.
+    void waitIdleOutlastsAnEarlierBatchEnd()
+    {
+        TDriverFixture f;
+        f.Driver.Run(std::make_unique<TActionList>(&f.Driver));
+        // Serve the batch's hooks, but stop before its end notice is handled.
+        while (f.Driver.IsBusy())
+            QCoreApplication::processEvents();
+        QThread::msleep(20);
+        std::atomic<bool> release{false};
+        auto list = std::make_unique<TActionList>(&f.Driver);
+        list->Add(std::make_unique<TStep>("wait", [&release](TKelvoDriver&) {
+            while (!release)
+                QThread::msleep(1);
+            return true;
+        }));
+        f.Driver.Run(std::move(list));
+        QTimer::singleShot(200, [&release] { release = true; });
+        QVERIFY(f.Driver.WaitIdle(10000));
+        QVERIFY(!f.Driver.IsBusy());
+    }
+
     void hooksRunOnTheMainThread()
     {
         TDriverFixture f;
