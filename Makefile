@@ -6,6 +6,8 @@ PACKAGES := build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools \
             qt6-serialport-dev zlib1g-dev fonts-dejavu-core
 BENCH_PACKAGES := libbenchmark-dev
 FUZZ_PACKAGES  := clang libclang-rt-14-dev
+# ccache, when the machine has it, makes rebuilds in several checkouts cheap.
+LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 .PHONY: all deps build test run bench fuzz clean
 
@@ -25,7 +27,7 @@ deps:
 	$(call install,$(PACKAGES))
 
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER)
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD)
@@ -38,7 +40,7 @@ run: build
 
 bench: deps
 	$(call install,$(BENCH_PACKAGES))
-	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVO_BENCH=ON
+	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVO_BENCH=ON $(LAUNCHER)
 	cmake --build $(BUILD)-bench --target kelvo_bench
 	./scripts/run-bench.sh $(BUILD)-bench
 
