@@ -5,7 +5,7 @@
 #include "console.h"
 
 #include "driver/command_packing.h"
-#include "driver/exchange_view.h"
+#include "trace/exchange_view.h"
 #include "operations/terminal_syntax.h"
 #include "protocol/kh_parser.h"
 

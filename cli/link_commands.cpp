@@ -6,7 +6,7 @@
 #include "link_options.h"
 #include "value_text.h"
 
-#include "driver/exchange_view.h"
+#include "trace/exchange_view.h"
 #include "operations/terminal_action.h"
 #include "protocol/exceptions.h"
 

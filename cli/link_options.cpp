@@ -3,7 +3,7 @@
 #include "console.h"
 
 #include "channels/com_canal.h"
-#include "driver/kelvo_log.h"
+#include "trace/kelvo_log.h"
 #include "sim/sim_canal.h"
 #include "sim/sim_engine.h"
 #include "sim/sim_error.h"

@@ -1,6 +1,6 @@
 #include "sim/sim_canal.h"
 
-#include "driver/exchange_view.h"
+#include "trace/exchange_view.h"
 #include "protocol/exceptions.h"
 #include "protocol/frame_receiver.h"
 #include "sim/sim_engine.h"

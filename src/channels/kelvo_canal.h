@@ -2,7 +2,7 @@
 // A link to a controller: send one request frame, get one answer frame. The
 // transports (serial port, TCP) derive from this; the driver sees only it.
 
-#include "driver/kelvo_log.h"
+#include "trace/kelvo_log.h"
 
 #include <QByteArray>
 #include <QObject>

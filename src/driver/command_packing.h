@@ -2,7 +2,7 @@
 // Puts a generic command record into a request: its code, then each argument
 // (a register address for type 8, otherwise the first value under its type).
 
-#include "driver/records.h"
+#include "protocol/records.h"
 #include "protocol/kh_parser.h"
 
 // False when the command did not fit whole; the caller rolls it back.

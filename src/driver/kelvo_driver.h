@@ -4,7 +4,7 @@
 // register, table and command exchanges.
 
 #include "driver/action.h"
-#include "driver/records.h"
+#include "protocol/records.h"
 #include "protocol/error_codes.h"
 #include "protocol/kh_address.h"
 #include "protocol/kh_parser.h"

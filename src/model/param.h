@@ -3,7 +3,7 @@
 // register, group, kind, name, choices, limits and access, plus the last value
 // read or written. TParamList is a catalogue of them.
 
-#include "driver/records.h"
+#include "protocol/records.h"
 
 #include <QPersistentModelIndex>
 #include <QString>

@@ -5,7 +5,7 @@
 // the whole device.
 
 #include "driver/action.h"
-#include "driver/records.h"
+#include "protocol/records.h"
 #include "model/conf_rec.h"
 
 #include <QStringList>

@@ -5,7 +5,7 @@
 // are statuses of a parameter here, not failures of the batch.
 
 #include "driver/action.h"
-#include "driver/records.h"
+#include "protocol/records.h"
 #include "model/param.h"
 
 #include <QList>

@@ -9,7 +9,7 @@
 //   "41 42"                string of hex bytes     $1F 0x1F  integer
 //   20.06.05  20.06.05_12:30:00  150  10.5          date, date-time, integer, real
 
-#include "driver/records.h"
+#include "protocol/records.h"
 #include "protocol/kh_address.h"
 
 #include <QList>

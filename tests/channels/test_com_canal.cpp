@@ -6,8 +6,8 @@
 #include "pty_peer.h"
 
 #include "channels/com_canal.h"
-#include "driver/exchange_view.h"
-#include "driver/kelvo_log.h"
+#include "trace/exchange_view.h"
+#include "trace/kelvo_log.h"
 #include "protocol/exceptions.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // session, error collection, and the register, table and command exchanges.
 
 #include "driver_fixture.h"
-#include "driver/exchange_view.h"
+#include "trace/exchange_view.h"
 #include "protocol/exceptions.h"
 
 namespace {

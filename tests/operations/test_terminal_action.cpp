@@ -2,7 +2,7 @@
 // the batch reports.
 
 #include "../driver/driver_fixture.h"
-#include "driver/exchange_view.h"
+#include "trace/exchange_view.h"
 #include "operations/terminal_action.h"
 #include "protocol/frame.h"
 

@@ -1,4 +1,4 @@
-#include "driver/exchange_view.h"
+#include "trace/exchange_view.h"
 #include "protocol/cp1251.h"
 #include "protocol/exceptions.h"
 #include "sim/sim_canal.h"

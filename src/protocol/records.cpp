@@ -1,4 +1,4 @@
-#include "driver/records.h"
+#include "protocol/records.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "driver/kelvo_log.h"
+#include "trace/kelvo_log.h"
 
 #include <QCoreApplication>
 #include <QDir>

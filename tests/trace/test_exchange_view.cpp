@@ -1,4 +1,4 @@
-#include "driver/exchange_view.h"
+#include "trace/exchange_view.h"
 
 #include <QtTest>
 
