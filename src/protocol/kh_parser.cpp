@@ -319,12 +319,15 @@ bool TkhParser::FinishInner()
     return true;
 }
 
-bool TkhParser::Finish()
+bool TkhParser::Finish(bool secure)
 {
     if (!FinishInner())
         return false;
-    if (m_mode != pmFrame)
+    if (m_mode != pmFrame) {
+        if (secure)
+            SealInner();
         return true;
+    }
     const int n = Size() + 2;
     auto* data = reinterpret_cast<quint8*>(m_target.data());
     data[0] = static_cast<quint8>(0xD0 + (n / 100) % 10);
@@ -334,6 +337,20 @@ bool TkhParser::Finish()
     data[n - 1] = static_cast<quint8>(crc >> 8);
     m_writer = WriterAt(2 * n);
     return true;
+}
+
+void TkhParser::SealInner()
+{
+    QByteArray packet = Bytes();
+    while (packet.size() % 8 != 6)
+        packet.append('\0');
+    const quint16 crc = Crc16Modbus(packet);
+    packet.append(static_cast<char>(crc & 0xFF));
+    packet.append(static_cast<char>(crc >> 8));
+    // Padding and CRC may run past the room kept for a plain packet.
+    m_target = packet;
+    m_target.detach();
+    m_writer = WriterAt(2 * static_cast<int>(packet.size()));
 }
 
 int TkhParser::ReadSeq()

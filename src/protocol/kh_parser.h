@@ -55,8 +55,10 @@ public:
     void RollbackCommand();
     void SaveState();
     void RestoreState();
-    // End nibble(s), length header and CRC.
-    bool Finish();
+    // End nibble(s), then for a frame the length header and CRC. An inner
+    // packet with secure set is padded with zero bytes to 6 modulo 8 and
+    // given a CRC over all of it, so that it fills whole cipher blocks.
+    bool Finish(bool secure = false);
     // End nibble(s) only: the payload of another command.
     bool FinishInner();
 
@@ -91,6 +93,7 @@ private:
         bool overflow = false;
     };
     bool AddWritten(bool ok);
+    void SealInner();
     TBCDLocation WriterAt(int nibble) const;
 
     // building
