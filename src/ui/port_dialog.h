@@ -1,0 +1,86 @@
+#pragma once
+// "Выбор канала связи": how the tool reaches the controller - a serial port, a
+// Bluetooth serial port or the TCP server controllers dial in to - and opening
+// or closing that link. Created once, right after the main window; it creates
+// the run's driver.
+
+#include <QDialog>
+
+#include <memory>
+
+class QButtonGroup;
+class QComboBox;
+class QPushButton;
+class QRadioButton;
+class QSettings;
+class TForm1;
+class TKelvoDriver;
+
+class TfPort : public QDialog {
+    Q_OBJECT
+public:
+    enum TLinkType { ltCom = 0, ltBluetooth = 1, ltTcp = 2 };
+    static constexpr int kComPacketLimit = 200;
+    static constexpr int kBluetoothPacketLimit = 100;
+
+    // Reads "Echo" and "ConnectType", creates the driver and applies the link
+    // type once.
+    explicit TfPort(TForm1& main);
+    // Writes "ConnectType" and "Echo".
+    ~TfPort() override;
+
+    // The driver, once: the main window owns it from then on.
+    std::unique_ptr<TKelvoDriver> TakeDriver();
+
+    int LinkType() const { return m_linkType; }
+    // As the user picking an item: the channel keeps its settings, the driver
+    // gets the channel kind and packet limit, the new channel loads its own.
+    void SetLinkType(int type);
+    bool Echo() const { return m_echo; }
+    void SetEcho(bool on);
+
+    // The port the serial link opens: a listed port or a typed path.
+    QString PortText() const;
+    void SetPortText(const QString& text);
+
+    // "Выбрать" / "Открыть COM-порт" / "Закрыть COM-порт".
+    void ChooseClicked();
+    // "Настройка".
+    void SettingsClicked();
+
+    // Fills the port list and refreshes the controls; then shows modally.
+    int exec() override;
+
+    QPushButton* ChooseButton() const { return m_choose; }
+    QComboBox* PortList() const { return m_ports; }
+    QComboBox* DeviceList() const { return m_devices; }
+
+protected:
+    void done(int result) override;
+
+private:
+    void ApplyLinkType();
+    void FillPortList();
+    void RefreshControls();
+    void ConfigureCom();
+    bool SerialKind() const { return m_linkType != ltTcp; }
+
+    TForm1& m_main;
+    std::unique_ptr<TKelvoDriver> m_ownedDriver;
+    TKelvoDriver* m_driver;
+    int m_linkType = ltCom;
+    bool m_echo = false;
+
+    QButtonGroup* m_types = nullptr;
+    QComboBox* m_ports = nullptr;
+    QComboBox* m_devices = nullptr;
+    QPushButton* m_choose = nullptr;
+    QPushButton* m_settings = nullptr;
+};
+
+// The settings of the program: QSettings("Kelvo", "Z740I").
+std::unique_ptr<QSettings> ProgramSettings();
+// Booleans are stored as integers 0/1; a value that is missing or not a
+// number gives the default.
+bool ReadBoolSetting(const QSettings& settings, const QString& name, bool defaultValue);
+int ReadIntSetting(const QSettings& settings, const QString& name, int defaultValue);

@@ -1,0 +1,398 @@
+// The main window against the in-process simulator: settings, status
+// reporting, the ID read, the configuration prerequisite and the service
+// writes, driven as the engineer drives them.
+
+#include "ui_fixture.h"
+
+#include "ui/control_speed_dialog.h"
+#include "ui/progress_box.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+TPrivateFolders* g_folders = nullptr;
+
+QString Setting(const QString& name)
+{
+    return ProgramSettings()->value(name).toString();
+}
+
+} // namespace
+
+class TMainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { g_folders = new TPrivateFolders; }
+    void cleanupTestCase() { delete g_folders; }
+    void init() { g_folders->ClearSettings(); }
+
+    void pagesInOrder()
+    {
+        TUiFixture f;
+        const QStringList expected{QStringLiteral("Конфигурация"),   QStringLiteral("Параметры"),
+                                   QStringLiteral("Уведомления"),    QStringLiteral("Журнал наливов"),
+                                   QStringLiteral("Журнал событий"), QStringLiteral("Измерения"),
+                                   QStringLiteral("Терминал")};
+        QStringList captions;
+        for (int i = 0; i < f.Form->Pages()->count(); ++i)
+            captions << f.Form->Pages()->tabText(i);
+        QCOMPARE(captions, expected);
+        QCOMPARE(f.Form->Pages()->currentIndex(), int(TForm1::tsConfig));
+    }
+
+    void settingsDefaults_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("no settings") << QByteArray();
+        QTest::newRow("wrong types") << QByteArray("[General]\nComSharing=yes\nErrInWindow=@Invalid()\n"
+                                                   "HideUnusedParams=x\nConnectType=TCP\nEcho=on\n");
+    }
+    void settingsDefaults()
+    {
+        QFETCH(QByteArray, file);
+        if (!file.isEmpty()) {
+            QDir().mkpath(QFileInfo(g_folders->SettingsFile()).path());
+            QFile f(g_folders->SettingsFile());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(file);
+        }
+        TUiFixture f;
+        QVERIFY(!f.Form->ErrorsInWindow());
+        QVERIFY(!f.Form->ComSharing());
+        QVERIFY(f.Form->HideUnusedParams());
+        QCOMPARE(f.Form->PortDialog()->LinkType(), int(TfPort::ltCom));
+        QVERIFY(!f.Form->PortDialog()->Echo());
+    }
+
+    void settingsWrittenOnClose()
+    {
+        {
+            TUiFixture f;
+            for (QAction* a : f.Form->findChildren<QAction*>())
+                if (a->text() == QStringLiteral("Показывать ошибки в отдельном окне"))
+                    a->setChecked(true);
+            f.Form->SetHideUnusedParams(false);
+            f.Form->PortDialog()->SetLinkType(TfPort::ltBluetooth);
+            f.Form->PortDialog()->SetEcho(true);
+        }
+        QCOMPARE(Setting(QStringLiteral("ErrInWindow")), QStringLiteral("1"));
+        QCOMPARE(Setting(QStringLiteral("ComSharing")), QStringLiteral("0"));
+        QCOMPARE(Setting(QStringLiteral("HideUnusedParams")), QStringLiteral("0"));
+        QCOMPARE(Setting(QStringLiteral("ConnectType")), QStringLiteral("1"));
+        QCOMPARE(Setting(QStringLiteral("Echo")), QStringLiteral("1"));
+        TUiFixture again;
+        QVERIFY(again.Form->ErrorsInWindow());
+        QCOMPARE(again.Form->PortDialog()->LinkType(), int(TfPort::ltBluetooth));
+    }
+
+    void statusTextCleaned_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << QStringLiteral("Параметр считан") << QStringLiteral("Параметр считан");
+        QTest::newRow("where prefix") << QStringLiteral("<TKelvoDriver.Execute> Нет связи") << QStringLiteral("Нет связи");
+        QTest::newRow("lines and EC") << QStringLiteral("<EC>Журнал прочитан\r\nне весь</EC>\r\n")
+                                      << QStringLiteral("Журнал прочитан не весь");
+    }
+    void statusTextCleaned()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        TUiFixture f;
+        f.Form->ShowStatus(text);
+        QCOMPARE(f.Form->StatusText(), shown);
+    }
+
+    void statusClearsAfterTheLastMessage()
+    {
+        TUiFixture f;
+        f.Form->SetStatusClearInterval(300);
+        f.Form->ShowStatus(QStringLiteral("первое"), Qt::red);
+        QTest::qWait(200);
+        f.Form->ShowStatus(QStringLiteral("второе"));
+        QTest::qWait(200);
+        QCOMPARE(f.Form->StatusText(), QStringLiteral("второе"));
+        QTRY_COMPARE(f.Form->StatusText(), QString());
+        QVERIFY(!f.Form->StatusColor().isValid());
+
+        f.Form->ShowWarning(QStringLiteral("останется"), false);
+        QTest::qWait(500);
+        QCOMPARE(f.Form->StatusText(), QStringLiteral("останется"));
+        QCOMPARE(f.Form->StatusColor(), QColor(Qt::yellow));
+    }
+
+    void errorCodesShownWithTheirText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("code") << QStringLiteral("Ошибка: 4.5") << QStringLiteral("Ошибка: Временно недоступен");
+        QTest::newRow("class only") << QStringLiteral("Ошибка: 4") << QStringLiteral("Ошибка: Команда не выполнена");
+        QTest::newRow("not a code") << QStringLiteral("Ошибка: Нет связи с устройством")
+                                    << QStringLiteral("Ошибка: Нет связи с устройством");
+        QTest::newRow("no prefix") << QStringLiteral("4.5") << QStringLiteral("4.5");
+    }
+    void errorCodesShownWithTheirText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        g_folders->WriteFile(QStringLiteral("Errors.ini"), Cp1251(QStringLiteral("[UserCodes]\r\n4.5=Временно недоступен\r\n"
+                                                                                  "[Codes]\r\n4=Команда не выполнена\r\n")));
+        TUiFixture f;
+        f.Form->ShowError(text);
+        QCOMPARE(f.Form->StatusText(), shown);
+        QCOMPARE(f.Form->StatusColor(), QColor(Qt::red));
+        QVERIFY(f.Boxes.Requests.isEmpty());
+        QFile::remove(g_folders->Path() + QStringLiteral("/Errors.ini"));
+    }
+
+    void errorsInWindowGoToABox()
+    {
+        TUiFixture f;
+        for (QAction* a : f.Form->findChildren<QAction*>())
+            if (a->text() == QStringLiteral("Показывать ошибки в отдельном окне"))
+                a->setChecked(true);
+        f.Form->ShowError(QStringLiteral("Ошибка: сбой"));
+        f.Form->ShowWarning(QStringLiteral("Внимание"));
+        QCOMPARE(f.Boxes.Texts(), (QStringList{QStringLiteral("Ошибка: сбой"), QStringLiteral("Внимание")}));
+        QCOMPARE(f.Boxes.Requests[0].Kind, TBoxRequest::bkWarning);
+        QCOMPARE(f.Form->StatusText(), QString());
+    }
+
+    void linkOpensAndCloses()
+    {
+        TUiFixture f;
+        TfPort* port = f.Form->PortDialog();
+        QSignalSpy link(f.Form.get(), &TForm1::LinkStateChanged);
+        QCOMPARE(port->ChooseButton()->text(), QStringLiteral("Открыть COM-порт"));
+        f.OpenLink();
+        QCOMPARE(link.count(), 1);
+        QCOMPARE(link.last().at(0).toBool(), true);
+        QCOMPARE(port->ChooseButton()->text(), QStringLiteral("Закрыть COM-порт"));
+        QVERIFY(!port->PortList()->isEnabled());
+        f.Form->ReportLinkState();
+        QCOMPARE(f.Form->StatusText(), QStringLiteral("Канал связи установлен"));
+        QCOMPARE(f.Form->LinkStateText(), QStringLiteral("SIM"));
+        QVERIFY(!f.Form->LinkStateColor().isValid());
+
+        port->ChooseClicked();
+        QVERIFY(!f.Form->LinkOpen());
+        QCOMPARE(port->ChooseButton()->text(), QStringLiteral("Открыть COM-порт"));
+        f.Form->ReportLinkState();
+        QCOMPARE(f.Form->StatusText(), QStringLiteral("Канал связи не установлен"));
+        QCOMPARE(f.Form->LinkStateColor(), QColor(Qt::red));
+    }
+
+    void bluetoothHalvesThePacketLimit()
+    {
+        TUiFixture f;
+        f.OpenLink();
+        TKelvoDriver* driver = f.Form->Driver();
+        f.Form->PortDialog()->ChooseClicked(); // the link type changes only while closed
+        f.Form->PortDialog()->SetLinkType(TfPort::ltBluetooth);
+        QCOMPARE(driver->PacketSize(), TfPort::kBluetoothPacketLimit);
+        QVERIFY(driver->Channel() != nullptr);
+        f.Form->PortDialog()->SetLinkType(TfPort::ltCom);
+        QCOMPARE(driver->PacketSize(), TfPort::kComPacketLimit);
+    }
+
+    void portThatCannotOpenIsReported()
+    {
+        TBoxScript boxes;
+        auto form = std::make_unique<TForm1>(nullptr, false);
+        form->PortDialog()->SetPortText(g_folders->Path() + QStringLiteral("/no-such-port"));
+        form->PortDialog()->ChooseClicked();
+        QVERIFY(!form->LinkOpen());
+        QCOMPARE(boxes.Requests.size(), 1);
+        QCOMPARE(boxes.Requests[0].Kind, TBoxRequest::bkWarning);
+        QVERIFY2(boxes.Requests[0].Text.contains(QStringLiteral("no-such-port")), qPrintable(boxes.Requests[0].Text));
+    }
+
+    void readsTheDeviceId()
+    {
+        TUiFixture f;
+        f.OpenLink();
+        f.Form->findChild<QPushButton*>(QStringLiteral("bReadID"))->click();
+        QCOMPARE(f.Form->IdText(), QStringLiteral("7401"));
+        QCOMPARE(f.Form->Driver()->DeviceId(), 7401u);
+        QCOMPARE(f.Form->StatusText(), QStringLiteral("ID-номер считан"));
+        // Register 52 to "A00", the broadcast that every controller answers.
+        QCOMPARE(f.Engine.Counters().LastRequest.toHex(' ').toUpper(), QByteArray("D0 09 00 B1 AE 52 ED 71 A4"));
+    }
+
+    void failedIdReadKeepsTheId()
+    {
+        TUiFixture f;
+        f.OpenLink();
+        f.Form->SetIdText(QStringLiteral("123"));
+        f.Form->Driver()->Channel()->SetTimeout(100);
+        f.Engine.Faults().DropAnswers(100);
+        f.Form->ReadDeviceId();
+        QCOMPARE(f.Form->Driver()->DeviceId(), 123u);
+        QCOMPARE(f.Form->IdText(), QStringLiteral("123"));
+        QVERIFY2(f.Form->StatusText().startsWith(QStringLiteral("Ошибка: ")), qPrintable(f.Form->StatusText()));
+        QCOMPARE(f.Form->StatusColor(), QColor(Qt::red));
+        QVERIFY(!ProgressBox().isVisible());
+    }
+
+    void ensureConfigReadAsksFirst()
+    {
+        TUiFixture f;
+        f.OpenLink();
+        QSignalSpy read(f.Form.get(), &TForm1::ConfigReadDone);
+        f.Boxes.Answer(false);
+        const qint64 before = f.Engine.Counters().RequestsReceived;
+        QVERIFY(!f.Form->EnsureConfigRead());
+        QCOMPARE(f.Boxes.Texts(), QStringList{QStringLiteral("Конфигурация устройства не считана. Считать ее сейчас?")});
+        QCOMPARE(f.Engine.Counters().RequestsReceived, before);
+
+        f.Boxes.Answer(true);
+        QVERIFY(f.Form->EnsureConfigRead());
+        QVERIFY(f.Form->ConfigRead());
+        QCOMPARE(read.count(), 1);
+        QCOMPARE(f.Form->Conf().DeviceId, 7401); // the ID was read first
+        QVERIFY(f.Form->Conf().sideCount > 0);
+        QCOMPARE(f.Form->Conf(), f.Form->ConfReference());
+        QCOMPARE(f.Form->StatusText(), QStringLiteral("Конфигурация считана"));
+
+        // Read for this device: no question.
+        QVERIFY(f.Form->EnsureConfigRead());
+        QCOMPARE(f.Boxes.Requests.size(), 2);
+
+        // Another device ID: asked again, with the ID; declining keeps the old one.
+        f.Form->SetIdText(QStringLiteral("55"));
+        f.Boxes.Answer(false);
+        QVERIFY(!f.Form->EnsureConfigRead());
+        QCOMPARE(f.Boxes.Texts().last(), QStringLiteral("Конфигурация для ID-номера \"55\" не считана. Считать ее сейчас?"));
+    }
+
+    void configReadFailureReported()
+    {
+        TUiFixture f;
+        f.OpenLink();
+        f.Form->SetIdText(QStringLiteral("7401"));
+        f.Form->Driver()->Channel()->SetTimeout(100);
+        f.Engine.Faults().DropAnswers(1000);
+        QSignalSpy read(f.Form.get(), &TForm1::ConfigReadDone);
+        f.Boxes.Answer(true);
+        QVERIFY(!f.Form->EnsureConfigRead());
+        QCOMPARE(read.count(), 1);
+        QCOMPARE(read.at(0).at(0).toBool(), false);
+        QVERIFY(!f.Form->ConfigRead());
+        QVERIFY2(f.Form->StatusText().startsWith(QStringLiteral("Ошибка: ")), qPrintable(f.Form->StatusText()));
+    }
+
+    void selectorTableFromTheConfiguration()
+    {
+        TConfRec conf;
+        conf.sideCount = 2;
+        conf.Sides[0].nozzleCnt = 3;
+        conf.Sides[1].nozzleCnt = 2;
+        const TSelectorTable t = MakeSelectorTable({2, 2, 1, 3, 2}, conf);
+        QCOMPARE(t[pgSide], 2);
+        QCOMPARE(t[pgHose], 5); // three hoses of side 1, then the second of side 2
+        QCOMPARE(t[pgProtocol], 2);
+        QCOMPARE(t[pgTank], 3);
+        QCOMPARE(t[pgBillAcceptor], 2);
+        QCOMPARE(t[pgPaymentPost], 2);
+        QCOMPARE(t[pgPaymentSystem], 2);
+        QCOMPARE(t[pgDevice], 1);
+    }
+
+    void busyDriverRefusesASecondBatch()
+    {
+        TUiFixture f;
+        f.OpenLink();
+        f.Engine.Faults().SetDelay(300);
+        bool firstEnded = false;
+        auto first = f.Form->NewBatch();
+        first->Add<TActionReadReg>(GroupRegAddress(507, pgDevice, 1), QString(), 4, vtString);
+        QVERIFY(f.Form->RunBatch(std::move(first), QString(), [&](const QString&) { firstEnded = true; }));
+        auto second = f.Form->NewBatch();
+        second->Add<TActionReadReg>(GroupRegAddress(507, pgDevice, 1), QString(), 4, vtString);
+        QVERIFY(!f.Form->RunBatch(std::move(second), QString(), {}));
+        QCOMPARE(f.Form->StatusText(), QStringLiteral("Драйвер занят"));
+        QTRY_VERIFY(firstEnded);
+    }
+
+    void adminPassword_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QVariant>("written");
+        QTest::newRow("number") << QStringLiteral("1234") << QStringLiteral("Пароль администратора установлен") << QVariant(1234);
+        QTest::newRow("empty is 0") << QString() << QStringLiteral("Пароль администратора установлен") << QVariant(0);
+        QTest::newRow("letters") << QStringLiteral("12ab") << QStringLiteral("Введено некорректное значение") << QVariant();
+        QTest::newRow("negative") << QStringLiteral("-5") << QStringLiteral("Введено некорректное значение") << QVariant();
+    }
+    void adminPassword()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, status);
+        QFETCH(QVariant, written);
+        TUiFixture f;
+        f.OpenLink();
+        f.Engine.Device().SetRegister(QStringLiteral("101"), vtInteger, {77});
+        f.Boxes.Answer(true, typed);
+        TriggerMenu(*f.Form, QStringLiteral("Смена пароля администратора (для терминала)"));
+        QTRY_COMPARE(f.Form->StatusText(), status);
+        QCOMPARE(f.Boxes.Requests[0].Kind, TBoxRequest::bkInput);
+        QVERIFY(f.Boxes.Requests[0].Masked);
+        QCOMPARE(f.Boxes.Requests[0].Caption, QStringLiteral("Смена пароля"));
+        const QVariantList values = f.Engine.Device().Values(QStringLiteral("101"));
+        QCOMPARE(values.value(0).toInt(), written.isValid() ? written.toInt() : 77);
+    }
+
+    void refusedServiceWriteShowsTheErrorPlain()
+    {
+        TUiFixture f;
+        f.OpenLink();
+        f.Engine.Device().SetRegister(QStringLiteral("101"), vtInteger, {77});
+        f.Engine.Device().SetWriteError(QStringLiteral("101"), QStringLiteral("3"));
+        f.Boxes.Answer(true, QStringLiteral("5"));
+        TriggerMenu(*f.Form, QStringLiteral("Смена пароля администратора (для терминала)"));
+        QTRY_VERIFY(!f.Form->Driver()->IsBusy());
+        QVERIFY2(!f.Form->StatusText().startsWith(QStringLiteral("Ошибка")), qPrintable(f.Form->StatusText()));
+        QVERIFY2(f.Form->StatusText().contains(QStringLiteral("3")), qPrintable(f.Form->StatusText()));
+        QVERIFY(!f.Form->StatusColor().isValid());
+    }
+
+    void controlSpeedWritten()
+    {
+        TUiFixture f;
+        f.OpenLink();
+        f.Engine.Device().SetRegister(QStringLiteral("452"), vtInteger, {19200});
+        OnNextDialog<TfBaudRate>([](TfBaudRate* d) {
+            // The simulator's channel has no serial speed: nothing selected.
+            QCOMPARE(d->SelectedText(), QString());
+            d->Rates()->setCurrentIndex(2);
+            d->accept();
+        });
+        TriggerMenu(*f.Form, QStringLiteral("Скорость системы управления"));
+        QTRY_COMPARE(f.Form->StatusText(), QStringLiteral("Скорость системы управления установлена"));
+        QCOMPARE(f.Engine.Device().Values(QStringLiteral("452")).value(0).toInt(), 57600);
+    }
+
+private:
+    static QByteArray Cp1251(const QString& text)
+    {
+        QStringEncoder encoder("windows-1251");
+        return encoder.encode(text);
+    }
+    static void TriggerMenu(TForm1& form, const QString& text)
+    {
+        for (QAction* a : form.findChildren<QAction*>())
+            if (a->text() == text && a->isEnabled()) {
+                a->trigger();
+                return;
+            }
+        QFAIL(qPrintable(QStringLiteral("no enabled menu item ") + text));
+    }
+};
+
+QTEST_MAIN(TMainWindowTest)
+#include "test_main_window.moc"
