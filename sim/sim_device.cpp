@@ -82,6 +82,7 @@ void TSimDevice::Assign(const TSimDeviceState& state)
 {
     std::unique_lock lock(m_mutex);
     m_state = state;
+    m_session = 0;
 }
 
 TSimDeviceState TSimDevice::State() const
@@ -322,4 +323,46 @@ void TSimDevice::SetOldController(bool on)
 {
     std::unique_lock lock(m_mutex);
     m_state.OldController = on;
+}
+
+TCipherKey TSimDevice::MasterKey() const
+{
+    std::unique_lock lock(m_mutex);
+    return m_state.MasterKey;
+}
+
+TCipherKey TSimDevice::CipherKey() const
+{
+    std::unique_lock lock(m_mutex);
+    return m_state.PasswordKey;
+}
+
+void TSimDevice::SetCipherKey(const TCipherKey& key)
+{
+    std::unique_lock lock(m_mutex);
+    m_state.PasswordKey = key;
+}
+
+bool TSimDevice::Protected() const
+{
+    std::unique_lock lock(m_mutex);
+    return m_state.Protected;
+}
+
+void TSimDevice::SetProtected(bool on)
+{
+    std::unique_lock lock(m_mutex);
+    m_state.Protected = on;
+}
+
+quint32 TSimDevice::SecureSession() const
+{
+    std::unique_lock lock(m_mutex);
+    return m_session;
+}
+
+void TSimDevice::SetSecureSession(quint32 session)
+{
+    std::unique_lock lock(m_mutex);
+    m_session = session;
 }

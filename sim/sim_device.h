@@ -4,6 +4,7 @@
 // TSimDevice guards one behind a mutex, since tests change it while a
 // transport thread answers from it.
 
+#include "protocol/block_cipher.h"
 #include "protocol/register_address.h"
 #include "sim/sim_values.h"
 
@@ -34,6 +35,12 @@ struct TSimDeviceState {
     int Baud = 19200;          // line rate of the serial transports
     int PacketSize = 200;      // bytes, answered to the session start
     bool OldController = false; // does not know the session start
+    // Protected mode: the key passwords are derived and sealed with, the key
+    // of the device's password (zero: none), and whether plain requests are
+    // refused.
+    TCipherKey MasterKey = kDefaultMasterKey;
+    TCipherKey PasswordKey;
+    bool Protected = false;
     QMap<QString, TSimRegister> Registers;          // by SimRegKey
     QMap<qint32, QMap<qint32, TSimRecord>> Tables;  // table -> record -> fields
 };
@@ -106,11 +113,23 @@ public:
     bool OldController() const;
     void SetOldController(bool on);
 
+    // --- protected mode
+    TCipherKey MasterKey() const;
+    TCipherKey CipherKey() const;
+    void SetCipherKey(const TCipherKey& key);
+    bool Protected() const;
+    void SetProtected(bool on);
+    // The session value of the secure session; 0 when none is set up (or
+    // it has lapsed).
+    quint32 SecureSession() const;
+    void SetSecureSession(quint32 session);
+
 private:
     TSimRegister* Find(const QString& addr);
 
     mutable std::mutex m_mutex;
     TSimDeviceState m_state;
+    quint32 m_session = 0;
 };
 
 // Throws ESimError naming the text when it is not a register address.

@@ -8,6 +8,7 @@
 #include "protocol/kh_parser.h"
 #include "sim/sim_commands.h"
 #include "sim/sim_config.h"
+#include "sim/sim_secure.h"
 
 #include <mutex>
 #include <memory>
@@ -145,6 +146,14 @@ bool ReadsTable(const std::vector<std::unique_ptr<TkhCommand>>& commands)
     return false;
 }
 
+bool HasEnvelope(const std::vector<std::unique_ptr<TkhCommand>>& commands)
+{
+    for (const auto& c : commands)
+        if (c->Code() == 99)
+            return true;
+    return false;
+}
+
 } // namespace
 
 TSimAnswer SimErrorAnswer(TkhCommand& command, const QString& code)
@@ -161,7 +170,7 @@ TSimAnswer SimErrorAnswer(TkhCommand& command, const QString& code)
 TSimEngine::TSimEngine()
 {
     m_handlers.insert(1, SimReadRegister);
-    m_handlers.insert(2, SimConfigWriteRegister);
+    m_handlers.insert(2, SimWithPasswordRegister(SimConfigWriteRegister));
     m_handlers.insert(6, SimReadTable);
     m_handlers.insert(19, SimDeviceInfo);
     m_handlers.insert(29, SimSessionStart);
@@ -190,9 +199,19 @@ void TSimEngine::ResetCounters()
     m_counters = TSimCounters();
 }
 
-TSimAnswer TSimEngine::Answer(TkhCommand& command, const TSimFaults::TRequestPlan& plan)
+TSimAnswer TSimEngine::Answer(TkhCommand& command, const TSimFaults::TRequestPlan& plan, bool secure, int maxSealed)
 {
-    if (plan.Protected)
+    if (command.Code() == 99 && !secure) {
+        TkhCommand peek = command;
+        const TArgPtr first = peek.NextArg();
+        ++(!first || first->Kind() == TArgKind::Missed ? m_counters.SecureSessions : m_counters.SecureRequests);
+        return SimSecureRequest(
+            command, m_device, [&](TkhCommand& inner) { return Answer(inner, plan, true, maxSealed); }, maxSealed);
+    }
+    // A protected controller still says who it is: that is how one that
+    // dials in is told apart from the others.
+    const bool refused = !secure && command.Code() != 19 && m_device.Protected();
+    if (plan.Protected || refused)
         return SimErrorAnswer(command, QStringLiteral("16"));
     if (plan.Lapse)
         return SimErrorAnswer(command, QStringLiteral("15"));
@@ -243,9 +262,13 @@ TSimReply TSimEngine::Handle(const QByteArray& request)
         commands.push_back(std::move(c));
     const TSimFaults::TRequestPlan plan = m_faults.TakeRequestPlan(ReadsTable(commands));
 
+    const qint32 id = m_device.Id();
+    const TkhAddress own = id > 0 ? TkhAddress::DeviceId(quint64(id)) : TkhAddress::BroadcastAnswer();
+    const int maxSealed = HasEnvelope(commands) ? SimMaxSealedAnswer(own, head->SeqSet, kMaxAnswerBytes) : 0;
+
     if (head->Address.Kind == TkhAddress::akBroadcast) {
         for (auto& c : commands) {
-            const TSimAnswer a = Answer(*c, plan);
+            const TSimAnswer a = Answer(*c, plan, false, maxSealed);
             if (a.Commit)
                 a.Commit();
         }
@@ -253,8 +276,6 @@ TSimReply TSimEngine::Handle(const QByteArray& request)
     }
 
     const TSimFaults::TAnswerPlan faults = m_faults.TakeAnswerPlan();
-    const qint32 id = m_device.Id();
-    const TkhAddress own = id > 0 ? TkhAddress::DeviceId(quint64(id)) : TkhAddress::BroadcastAnswer();
     const bool seqSet = head->SeqSet != faults.WrongSeq;
 
     TkhParser p;
@@ -263,7 +284,7 @@ TSimReply TSimEngine::Handle(const QByteArray& request)
     p.WriteSeq(seqSet);
     // As many answers as the frame holds; the tool sends the rest again.
     for (auto& c : commands) {
-        const TSimAnswer a = Answer(*c, plan);
+        const TSimAnswer a = Answer(*c, plan, false, maxSealed);
         if (!WriteSimAnswer(p, a)) {
             p.RollbackCommand();
             break;

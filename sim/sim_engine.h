@@ -38,6 +38,8 @@ struct TSimCounters {
     qint64 AnswersDropped = 0;
     qint64 BytesIn = 0;
     qint64 BytesOut = 0; // echo, garbage and answers
+    qint64 SecureSessions = 0; // command 99 without arguments
+    qint64 SecureRequests = 0; // command 99 carrying an inner request
     QByteArray LastRequest;
     QByteArray LastAnswer; // as built, before faults
 };
@@ -69,7 +71,9 @@ public:
     void ResetCounters();
 
 private:
-    TSimAnswer Answer(TkhCommand& command, const TSimFaults::TRequestPlan& plan);
+    // secure: the command came inside a secure envelope. maxSealed bounds
+    // the sealed inner answer of an envelope.
+    TSimAnswer Answer(TkhCommand& command, const TSimFaults::TRequestPlan& plan, bool secure, int maxSealed);
 
     TSimDevice m_device;
     TSimFaults m_faults;

@@ -2,6 +2,7 @@
 
 #include "sim/sim_config.h"
 #include "sim/sim_error.h"
+#include "sim/sim_secure.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -245,7 +246,8 @@ TSimDeviceState ParseSimProfile(const QByteArray& json, const QString& origin)
     r.CheckKeys(top,
                 {QStringLiteral("name"), QStringLiteral("id"), QStringLiteral("netAddress"), QStringLiteral("baud"),
                  QStringLiteral("packetSize"), QStringLiteral("oldController"), QStringLiteral("registers"),
-                 QStringLiteral("tables"), QStringLiteral("configuration"), QStringLiteral("comment")},
+                 QStringLiteral("tables"), QStringLiteral("configuration"), QStringLiteral("secure"),
+                 QStringLiteral("comment")},
                 QString());
 
     TSimDeviceState state;
@@ -315,6 +317,8 @@ TSimDeviceState ParseSimProfile(const QByteArray& json, const QString& origin)
     }
     if (top.contains(QStringLiteral("configuration")))
         ApplySimConfigProfile(top.value(QStringLiteral("configuration")), origin, state);
+    if (top.contains(QStringLiteral("secure")))
+        ApplySimSecureProfile(top.value(QStringLiteral("secure")), origin, state);
     return state;
 }
 

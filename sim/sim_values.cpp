@@ -184,6 +184,9 @@ bool WriteSimValue(TkhParser& parser, quint8 type, const QVariant& value)
     case vtDateTime:
         return parser.AddDate(value.toDateTime(), false);
     case vtString: {
+        // Bytes go out as they are: ciphertexts are no text.
+        if (value.metaType() == QMetaType::fromType<QByteArray>())
+            return parser.AddStringBytes(value.toByteArray());
         QByteArray bytes;
         if (!TryToCp1251(value.toString(), bytes))
             return false;
