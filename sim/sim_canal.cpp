@@ -1,8 +1,5 @@
 #include "sim/sim_canal.h"
 
-#include "trace/exchange_view.h"
-#include "protocol/exceptions.h"
-#include "protocol/frame_receiver.h"
 #include "sim/sim_engine.h"
 
 #include <QThread>
@@ -36,68 +33,42 @@ bool TSimCanal::Exchange(const QByteArray& request, QByteArray& answer, const QS
 {
     if (!m_open)
         Open();
-    answer.clear();
-    if (!comment.isEmpty())
-        LogComment(comment);
-    LogData(QStringLiteral(">>"), request);
-    AddEmptyViewLine();
-    if (!comment.isEmpty())
-        AddViewLine(QString(), QByteArray(), comment);
-    AddViewLine(QStringLiteral(">>"), request);
+    return TKelvoCanal::Exchange(request, answer, comment);
+}
 
-    const TSimReply reply = m_engine.Handle(request);
-    QByteArray line = reply.Echo;
-    // An answer later than the time-out is lost: the next attempt clears the
-    // port's buffers before it sends.
-    if (!reply.Wire.isEmpty() && reply.DelayMs <= Timeout()) {
-        if (reply.DelayMs > 0)
-            QThread::msleep(static_cast<unsigned long>(reply.DelayMs));
-        line += reply.Wire;
-    }
+bool TSimCanal::SendBytes(const QByteArray& bytes, QString&)
+{
+    m_bursts.clear();
+    m_line.start();
+    const TSimReply reply = m_engine.Handle(bytes);
+    if (!reply.Echo.isEmpty())
+        m_bursts.push_back({0, reply.Echo});
+    if (!reply.Wire.isEmpty())
+        m_bursts.push_back({reply.DelayMs, reply.Wire});
+    return true;
+}
 
-    if (m_echoSuppression) {
-        const QByteArray echo = line.left(request.size());
-        if (!echo.isEmpty()) {
-            LogData(QStringLiteral("echo"), echo);
-            AddViewLine(QStringLiteral("echo"), echo);
+TArrival TSimCanal::ReadArrived(QByteArray& into, qsizetype max, const QDeadlineTimer& deadline)
+{
+    if (m_bursts.empty())
+        return TArrival::Deadline;
+    TBurst& next = m_bursts.front();
+    const qint64 wait = next.DueMs - m_line.elapsed();
+    if (wait > 0) {
+        if (!deadline.isForever() && wait > deadline.remainingTime()) {
+            m_bursts.clear();
+            return TArrival::Deadline;
         }
-        line.remove(0, echo.size());
+        QThread::msleep(static_cast<unsigned long>(wait));
     }
+    into += next.Bytes.left(max);
+    next.Bytes.remove(0, qMin(max, next.Bytes.size()));
+    if (next.Bytes.isEmpty())
+        m_bursts.pop_front();
+    return TArrival::Bytes;
+}
 
-    TFrameReceiver receiver(TFrameReceiver::rvSerial);
-    bool complete = false;
-    qsizetype used = 0;
-    for (; used < line.size() && !complete; ++used) {
-        switch (receiver.Feed(static_cast<quint8>(line[used]))) {
-        case TFrameReceiver::feFrame:
-            complete = true;
-            break;
-        case TFrameReceiver::feBadCrc:
-            LogData(QStringLiteral("##"), receiver.BadFrame());
-            AddViewLine(QStringLiteral("##"), receiver.BadFrame());
-            break;
-        case TFrameReceiver::feTooLong: {
-            const QString text = QStringLiteral("Слишком длинный ответ");
-            answer = receiver.Stored();
-            LogData(QStringLiteral("<< "), line.left(used + 1), true);
-            AddViewLine(QStringLiteral("<<"), answer);
-            LogMessage(text);
-            throw EKelvoException(text);
-        }
-        case TFrameReceiver::feNone:
-            break;
-        }
-    }
-
-    const QByteArray received = line.left(used);
-    answer = receiver.Stored();
-    if (!complete && !received.isEmpty())
-        LogMessage(QStringLiteral("Получены неверные данные"));
-    if (!received.isEmpty())
-        LogData(QStringLiteral("<<"), received);
-    else
-        LogMessage(QStringLiteral("нет ответа"));
-    AddViewLine(QStringLiteral("<<"), received);
-    FlushLog();
-    return complete;
+qsizetype TSimCanal::EchoToSuppress(const QByteArray& request) const
+{
+    return m_echoSuppression ? request.size() : 0;
 }

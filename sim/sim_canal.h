@@ -1,11 +1,14 @@
 #pragma once
 // The in-process transport: a channel whose line is the simulator's engine.
 // The driver sees what it would see on a serial line - echo, garbage, broken
-// and overlong frames - without waiting for a real time-out.
+// and overlong frames - through the channels' own receive loop, without
+// waiting for a real time-out.
 
 #include "channels/kelvo_canal.h"
 
+#include <QElapsedTimer>
 #include <atomic>
+#include <deque>
 
 class TSimEngine;
 
@@ -17,9 +20,7 @@ public:
     bool Connected() const override { return m_open; }
     QString GetName() const override;
     void SetName(const QString& name) override;
-    // Hands the request to the engine and hunts for a frame in what comes
-    // back. An answer that is dropped, or delayed beyond Timeout(), makes it
-    // return false at once; a delay within Timeout() is waited out.
+    // Opens the link when it is closed, then runs the receive loop.
     bool Exchange(const QByteArray& request, QByteArray& answer, const QString& comment) override;
     void Open() override;
     void Close() override;
@@ -35,9 +36,27 @@ public:
 
     TSimEngine& Engine() { return m_engine; }
 
+protected:
+    // Hands the request to the engine; what it sends back is put on the
+    // line: the echo at once, the answer after the engine's delay.
+    bool SendBytes(const QByteArray& bytes, QString& failure) override;
+    // Sleeps until the next bytes are due. Nothing more is coming after the
+    // last of them, and bytes due after the deadline are never seen (the
+    // next request clears the line): either ends the wait at once.
+    TArrival ReadArrived(QByteArray& into, qsizetype max, const QDeadlineTimer& deadline) override;
+    qsizetype EchoToSuppress(const QByteArray& request) const override;
+
 private:
+    struct TBurst {
+        qint64 DueMs; // on m_line's clock
+        QByteArray Bytes;
+    };
+
     TSimEngine& m_engine;
     QString m_name = QStringLiteral("SIM");
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_echoSuppression{false};
+    // Driver thread only.
+    QElapsedTimer m_line;
+    std::deque<TBurst> m_bursts;
 };

@@ -1,8 +1,6 @@
 #include "channels/com_canal.h"
 
-#include "trace/exchange_view.h"
 #include "protocol/exceptions.h"
-#include "protocol/frame_receiver.h"
 
 #include <QElapsedTimer>
 #include <QSerialPort>
@@ -14,10 +12,9 @@
 namespace {
 
 const QString kGroup = QStringLiteral("ComPort");
-const QString kTooLong = QStringLiteral("Слишком длинный ответ");
-const QString kBadData = QStringLiteral("Получены неверные данные");
-const QString kNoAnswer = QStringLiteral("нет ответа");
 const QString kCannotOpen = QStringLiteral("Не могу открыть COM порт");
+// Pause after a wait for the port that failed at once.
+constexpr int kFailedWaitPauseMs = 2;
 
 // The rates a controller may be set to; the search walks them in a ring and
 // never touches any other rate.
@@ -244,28 +241,37 @@ bool TKelvoCOMCanal::Exchange(const QByteArray& request, QByteArray& answer, con
 {
     const qint32 startRate = BaudRate();
     for (;;) {
-        const bool ok = Attempt(request, answer, comment);
-        if (m_baudConfirmed)
-            return ok;
-        if (ok || !answer.isEmpty()) {
+        TTransfer t;
+        try {
+            Attempt(request, comment, t);
+        } catch (...) {
+            answer = t.Stored;
+            throw;
+        }
+        answer = t.Stored;
+        // A port that took no request, or went away, says nothing about
+        // the rate.
+        if (t.SendFailed || t.Lost || m_baudConfirmed)
+            return t.Frame;
+        if (t.Frame || !t.Stored.isEmpty()) {
             m_baudConfirmed = true;
-            return ok;
+            return t.Frame;
         }
         const qint32 next = NextSearchRate(BaudRate());
         if (next == 0)
-            return ok;
+            return false;
         {
             TPortLease lease(m_port);
             SetRateInUse(next);
         }
         if (next == startRate)
-            return ok;
+            return false;
     }
 }
 
-bool TKelvoCOMCanal::Attempt(const QByteArray& request, QByteArray& answer, const QString& comment)
+void TKelvoCOMCanal::Attempt(const QByteArray& request, const QString& comment, TTransfer& t)
 {
-    answer.clear();
+    t = TTransfer();
     if (!Connected()) {
         {
             TPortLease lease(m_port);
@@ -274,104 +280,54 @@ bool TKelvoCOMCanal::Attempt(const QByteArray& request, QByteArray& answer, cons
         NotifyState(false);
         // A handler of the state event closed the port again.
         if (!Connected())
-            return false;
+            return;
     }
-    bool frame = false;
-    TAttemptEnd end;
     {
         TPortLease lease(m_port);
-        end = Transfer(request, answer, comment, frame);
+        Transfer(request, comment, t);
     }
-    if (end == aePortLost)
+    if (!Connected())
         NotifyState(true);
-    return frame;
 }
 
-TKelvoCOMCanal::TAttemptEnd TKelvoCOMCanal::Transfer(const QByteArray& request, QByteArray& answer,
-                                                     const QString& comment, bool& frame)
+bool TKelvoCOMCanal::SendBytes(const QByteArray& bytes, QString& failure)
 {
-    frame = false;
     m_port->clear(QSerialPort::AllDirections);
     m_port->clearError();
-    if (!comment.isEmpty())
-        LogComment(comment);
+    if (WriteAll(bytes))
+        return true;
+    failure = m_port->errorString();
+    CheckPortLost();
+    return false;
+}
 
-    qsizetype echoLeft = request.size();
-    if (!WriteAll(request))
-        return CheckPortLost() ? aePortLost : aeWriteFailed;
-    LogData(QStringLiteral(">>"), request);
-    AddEmptyViewLine();
-    if (!comment.isEmpty())
-        AddViewLine(QString(), QByteArray(), comment);
-    AddViewLine(QStringLiteral(">>"), request);
-
-    QElapsedTimer started;
-    started.start();
-    TFrameReceiver receiver(TFrameReceiver::rvSerial);
-    QThread::msleep(kPollMs);
-    bool lost = false;
-    while (!receiver.Complete() && started.elapsed() <= Timeout()) {
+TArrival TKelvoCOMCanal::ReadArrived(QByteArray& into, qsizetype max, const QDeadlineTimer& deadline)
+{
+    for (;;) {
+        if (!m_port)
+            return TArrival::Closed;
+        if (m_port->bytesAvailable() > 0) {
+            into += m_port->read(max);
+            return TArrival::Bytes;
+        }
+        if (deadline.hasExpired())
+            return TArrival::Deadline;
         // Without an event loop the port fills its buffer only inside a
-        // wait; a wait that sees nothing is the pause between polls.
-        if (m_port->bytesAvailable() == 0) {
-            m_port->clearError();
-            if (!m_port->waitForReadyRead(kPollMs)) {
-                if (CheckPortLost()) {
-                    lost = true;
-                    break;
-                }
-                const QSerialPort::SerialPortError error = m_port->error();
-                if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError)
-                    QThread::msleep(kPollMs);  // a wait that failed at once must not spin
-                continue;
-            }
-        }
-        QByteArray chunk = m_port->read(kReadChunk);
-        if (chunk.isEmpty())
+        // wait, which returns as soon as bytes come.
+        m_port->clearError();
+        if (m_port->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
             continue;
-
-        if (m_echo && echoLeft > 0) {
-            const qsizetype n = qMin(echoLeft, chunk.size());
-            const QByteArray echo = chunk.left(n);
-            LogData(QStringLiteral("echo"), echo);
-            AddViewLine(QStringLiteral("echo"), echo);
-            chunk.remove(0, n);
-            echoLeft -= n;
-            if (chunk.isEmpty())
-                continue;
-        }
-
-        for (qsizetype i = 0; i < chunk.size(); ++i) {
-            const TFrameReceiver::TEvent event = receiver.Feed(quint8(chunk[i]));
-            if (event == TFrameReceiver::feTooLong) {
-                answer = receiver.Stored();
-                const QByteArray received = receiver.Stored() + chunk.mid(i);
-                LogData(QStringLiteral("<< "), received);
-                AddViewLine(QStringLiteral("<<"), received);
-                LogMessage(kTooLong);
-                FlushLog();
-                throw EKelvoException(kTooLong);
-            }
-            if (event == TFrameReceiver::feBadCrc) {
-                LogData(QStringLiteral("##"), receiver.BadFrame());
-                AddViewLine(QStringLiteral("##"), receiver.BadFrame());
-            }
-            if (event == TFrameReceiver::feFrame)
-                break;
-        }
+        if (CheckPortLost())
+            return TArrival::Closed;
+        const QSerialPort::SerialPortError error = m_port->error();
+        if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError)
+            QThread::msleep(kFailedWaitPauseMs);  // a wait that failed at once must not spin
     }
+}
 
-    answer = receiver.Stored();
-    frame = receiver.Complete();
-    if (!frame && !answer.isEmpty())
-        LogMessage(kBadData);
-    if (!answer.isEmpty())
-        LogData(QStringLiteral("<<"), answer);
-    else
-        LogMessage(kNoAnswer);
-    AddViewLine(QStringLiteral("<<"), answer);
-    FlushLog();
-    return lost ? aePortLost : aeDone;
+qsizetype TKelvoCOMCanal::EchoToSuppress(const QByteArray& request) const
+{
+    return m_echo ? request.size() : 0;
 }
 
 bool TKelvoCOMCanal::WriteAll(const QByteArray& bytes)

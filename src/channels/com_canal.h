@@ -14,11 +14,6 @@ class QSerialPort;
 class TKelvoCOMCanal : public TKelvoCanal {
     Q_OBJECT
 public:
-    // Most bytes taken from the port per read.
-    static constexpr int kReadChunk = 200;
-    // Pause of the receive loop when nothing arrived.
-    static constexpr int kPollMs = 2;
-
     explicit TKelvoCOMCanal(QObject* parent = nullptr);
     ~TKelvoCOMCanal() override;
 
@@ -29,6 +24,7 @@ public:
     // Raises ENoPortException when the port cannot be opened and
     // EKelvoException "Слишком длинный ответ" when the answer reaches 256
     // bytes.
+    // A write that fails ends the exchange without a rate search.
     bool Exchange(const QByteArray& request, QByteArray& answer, const QString& comment) override;
     void Open() override;
     void Close() override;
@@ -60,11 +56,14 @@ public:
     bool EchoSuppression() const { return m_echo; }
     void SetEchoSuppression(bool on) { m_echo = on; }
 
-private:
-    enum TAttemptEnd { aeDone, aeWriteFailed, aePortLost };
+protected:
+    // Clears the port's buffers, then writes within the write time-outs.
+    bool SendBytes(const QByteArray& bytes, QString& failure) override;
+    TArrival ReadArrived(QByteArray& into, qsizetype max, const QDeadlineTimer& deadline) override;
+    qsizetype EchoToSuppress(const QByteArray& request) const override;
 
-    bool Attempt(const QByteArray& request, QByteArray& answer, const QString& comment);
-    TAttemptEnd Transfer(const QByteArray& request, QByteArray& answer, const QString& comment, bool& frame);
+private:
+    void Attempt(const QByteArray& request, const QString& comment, TTransfer& t);
     bool WriteAll(const QByteArray& bytes);
     void OpenPort();
     void ClosePort();
@@ -78,6 +77,6 @@ private:
     // Exists only while the port is open; see TPortLease in the source.
     std::unique_ptr<QSerialPort> m_port;
     std::atomic<bool> m_open{false};
-    bool m_echo = false;
+    std::atomic<bool> m_echo{false};
     bool m_baudConfirmed = false;
 };

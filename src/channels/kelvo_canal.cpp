@@ -1,9 +1,19 @@
 #include "channels/kelvo_canal.h"
 
+#include "protocol/exceptions.h"
+#include "protocol/frame.h"
+#include "trace/exchange_view.h"
+
 #include <QSettings>
 #include <QThread>
 
 #include <future>
+
+namespace {
+
+const QString kTooLong = QStringLiteral("Слишком длинный ответ");
+
+} // namespace
 
 TKelvoCanal::TKelvoCanal(QObject* parent) : QObject(parent), m_log(QStringLiteral("portLog"), kLogSizeLimit) {}
 
@@ -17,6 +27,137 @@ bool TKelvoCanal::ReadConfig(QSettings& settings, const QString& section)
     settings.endGroup();
     m_timeout = ok ? t : 5000;
     return true;
+}
+
+bool TKelvoCanal::Exchange(const QByteArray& request, QByteArray& answer, const QString& comment)
+{
+    TTransfer t;
+    try {
+        Transfer(request, comment, t);
+    } catch (...) {
+        answer = t.Stored;
+        throw;
+    }
+    answer = t.Stored;
+    return t.Frame;
+}
+
+void TKelvoCanal::Transfer(const QByteArray& request, const QString& comment, TTransfer& t)
+{
+    t = TTransfer();
+    TraceComment(comment);
+    QString failure;
+    if (!SendBytes(request, failure)) {
+        t.SendFailed = true;
+        TraceSendFailure(request, failure);
+        return;
+    }
+    TraceRequest(request, comment);
+
+    // A negative time-out would mean "never": every wait for the peer ends.
+    const QDeadlineTimer deadline(qMax(0, Timeout()));
+    TFrameReceiver receiver(ReceiverVariant());
+    qsizetype echoLeft = EchoToSuppress(request);
+    QByteArray chunk;
+    while (!receiver.Complete()) {
+        chunk.clear();
+        const TArrival arrival = ReadArrived(chunk, kReadChunk, deadline);
+        if (arrival == TArrival::Closed) {
+            t.Lost = true;
+            break;
+        }
+        if (arrival == TArrival::Deadline)
+            break;
+        if (chunk.isEmpty())
+            continue;
+        t.Received = true;
+
+        if (echoLeft > 0) {
+            const qsizetype n = qMin(echoLeft, chunk.size());
+            TraceEcho(chunk.left(n));
+            chunk.remove(0, n);
+            echoLeft -= n;
+        }
+
+        for (qsizetype i = 0; i < chunk.size(); ++i) {
+            const TFrameReceiver::TEvent event = receiver.Feed(quint8(chunk[i]));
+            if (event == TFrameReceiver::feTooLong) {
+                t.Stored = receiver.Stored();
+                TraceTooLong(receiver.Stored() + chunk.mid(i));
+                throw EKelvoException(kTooLong);
+            }
+            if (event == TFrameReceiver::feBadCrc)
+                TraceBadFrame(receiver.BadFrame());
+            if (event == TFrameReceiver::feFrame)
+                break;
+        }
+    }
+
+    t.Stored = receiver.Stored();
+    t.Frame = receiver.Complete();
+    TraceAnswer(t.Stored, t.Frame);
+}
+
+qsizetype TKelvoCanal::EchoToSuppress(const QByteArray&) const
+{
+    return 0;
+}
+
+void TKelvoCanal::TraceComment(const QString& comment)
+{
+    if (!comment.isEmpty())
+        LogComment(comment);
+}
+
+void TKelvoCanal::TraceRequest(const QByteArray& request, const QString& comment)
+{
+    LogData(QStringLiteral(">>"), request);
+    AddEmptyViewLine();
+    if (!comment.isEmpty())
+        AddViewLine(QString(), QByteArray(), comment);
+    AddViewLine(QStringLiteral(">>"), request);
+}
+
+void TKelvoCanal::TraceSendFailure(const QByteArray& request, const QString& failure)
+{
+    const QString text = QStringLiteral("Запрос не отправлен: ") + failure;
+    LogData(QStringLiteral(">>"), request);
+    LogMessage(text);
+    FlushLog();
+    AddEmptyViewLine();
+    AddViewLine(QStringLiteral(">>"), QByteArray(), text);
+}
+
+void TKelvoCanal::TraceEcho(const QByteArray& echo)
+{
+    LogData(QStringLiteral("echo"), echo);
+    AddViewLine(QStringLiteral("echo"), echo);
+}
+
+void TKelvoCanal::TraceBadFrame(const QByteArray& frame)
+{
+    LogData(QStringLiteral("##"), frame);
+    AddViewLine(QStringLiteral("##"), frame);
+}
+
+void TKelvoCanal::TraceTooLong(const QByteArray& received)
+{
+    LogData(QStringLiteral("<< "), received);
+    AddViewLine(QStringLiteral("<<"), received);
+    LogMessage(kTooLong);
+    FlushLog();
+}
+
+void TKelvoCanal::TraceAnswer(const QByteArray& stored, bool frame)
+{
+    if (!frame && !stored.isEmpty())
+        LogMessage(QStringLiteral("Получены неверные данные"));
+    if (!stored.isEmpty())
+        LogData(QStringLiteral("<<"), stored);
+    else
+        LogMessage(QStringLiteral("нет ответа"));
+    AddViewLine(QStringLiteral("<<"), stored);
+    FlushLog();
 }
 
 void TKelvoCanal::LogData(const QString& prefix, const QByteArray& bytes, bool flush)

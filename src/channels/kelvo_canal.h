@@ -1,20 +1,35 @@
 #pragma once
 // A link to a controller: send one request frame, get one answer frame. The
-// transports (serial port, TCP) derive from this; the driver sees only it.
+// receive loop lives here, once, for every transport; a transport supplies
+// two primitives (put bytes on the line, wait for what arrives) and may
+// change how the exchange is written to the log and the view.
 
+#include "protocol/frame_receiver.h"
 #include "trace/kelvo_log.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+
 class QSettings;
+
+// What a wait for the line ended with.
+enum class TArrival {
+    Bytes,    // bytes were appended
+    Deadline, // nothing before the deadline (or nothing can come before it)
+    Closed,   // the link is gone: nothing will come at all
+};
 
 class TKelvoCanal : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kLogSizeLimit = 0x100000;
     static constexpr int kDefaultTimeout = 1000;
+    // Most bytes the loop takes from the line in one read.
+    static constexpr qsizetype kReadChunk = 200;
 
     explicit TKelvoCanal(QObject* parent = nullptr);
     ~TKelvoCanal() override;
@@ -24,8 +39,9 @@ public:
     virtual void SetName(const QString& name) = 0;
     // Sends request and waits up to Timeout() for one frame. answer receives
     // the bytes stored (at most 255; empty when nothing came); true only for a
-    // complete frame with a correct CRC. Runs on the driver thread.
-    virtual bool Exchange(const QByteArray& request, QByteArray& answer, const QString& comment) = 0;
+    // complete frame with a correct CRC. Raises "Слишком длинный ответ" when
+    // the answer reaches 256 bytes. Runs on the driver thread.
+    virtual bool Exchange(const QByteArray& request, QByteArray& answer, const QString& comment);
     virtual void Open() = 0;
     virtual void Close() = 0;
     virtual void Ping() = 0;
@@ -36,7 +52,9 @@ public:
     virtual bool ReadConfig(QSettings& settings, const QString& section);
     virtual bool IsReady() const { return true; }
 
-    int Timeout() const { return m_timeout; }
+    // The answer time-out in milliseconds. Read by the driver thread during
+    // an exchange; a journal reader may change it from there too.
+    int Timeout() const { return m_timeout.load(); }
     void SetTimeout(int ms) { m_timeout = ms; }
 
     void LogData(const QString& prefix, const QByteArray& bytes, bool flush = false);
@@ -52,11 +70,49 @@ signals:
     void StateChanged(const QString& name, bool connected);
 
 protected:
+    // How one pass of the loop ended.
+    struct TTransfer {
+        bool Frame = false;     // a complete frame with a correct CRC
+        QByteArray Stored;      // the answer bytes kept (the frame, or what came instead)
+        bool Received = false;  // any byte came back, echo included
+        bool SendFailed = false;
+        bool Lost = false;      // the link went away while waiting
+    };
+
+    // --- the transport's primitives
+    // Puts bytes on the line, whole. False when it could not: failure says
+    // why (the loop logs it and ends the attempt).
+    virtual bool SendBytes(const QByteArray& bytes, QString& failure) = 0;
+    // Waits until bytes have arrived, the deadline has passed or the link is
+    // gone, and appends at most max of what has arrived to into. Returns as
+    // soon as bytes are there: no polling.
+    virtual TArrival ReadArrived(QByteArray& into, qsizetype max, const QDeadlineTimer& deadline) = 0;
+
+    // --- what a transport may change
+    virtual TFrameReceiver::TVariant ReceiverVariant() const { return TFrameReceiver::rvSerial; }
+    // Bytes after a request to take for its echo and drop (echo suppression).
+    virtual qsizetype EchoToSuppress(const QByteArray& request) const;
+    // The log and view lines of an exchange; the defaults are the serial
+    // line's.
+    virtual void TraceComment(const QString& comment);
+    virtual void TraceRequest(const QByteArray& request, const QString& comment);
+    virtual void TraceSendFailure(const QByteArray& request, const QString& failure);
+    virtual void TraceEcho(const QByteArray& echo);
+    virtual void TraceBadFrame(const QByteArray& frame);
+    // received: what was stored and what came in the read that overflowed.
+    virtual void TraceTooLong(const QByteArray& received);
+    virtual void TraceAnswer(const QByteArray& stored, bool frame);
+
+    // The receive loop: sends the request and hunts for the answer frame
+    // until Timeout() has passed. t holds what was stored also when an
+    // overlong answer raises.
+    void Transfer(const QByteArray& request, const QString& comment, TTransfer& t);
+
     // Raises StateChanged when Connected() now differs from previous; from
     // another thread the call waits until the main thread has handled it.
     void NotifyState(bool previous);
 
 private:
     TKelvoLog m_log;
-    int m_timeout = kDefaultTimeout;
+    std::atomic<int> m_timeout{kDefaultTimeout};
 };
