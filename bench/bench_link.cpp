@@ -42,7 +42,7 @@ void BM_ReadMixedRegisters(benchmark::State& state)
         link.engine.ResetCounters();
         QElapsedTimer t;
         t.start();
-        const QString err = link.Run([&regs](TKelvoDriver& d) { d.ReadRegs(regs, QStringLiteral("bench"), true); });
+        const QString err = link.Run([&regs](TKelvoDriver& d) { d.Registers().ReadRegs(regs, QStringLiteral("bench"), true); });
         seconds = t.nsecsElapsed() / 1e9;
         if (!err.isEmpty())
             state.SkipWithError(err.toUtf8().constData());

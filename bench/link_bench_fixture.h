@@ -3,6 +3,7 @@
 // at a chosen baud rate, for benchmarks of whole jobs on a real line.
 
 #include "channels/com_canal.h"
+#include "driver/call_action.h"
 #include "driver/kelvo_driver.h"
 #include "sim/sim_engine.h"
 #include "sim/sim_pty.h"
@@ -19,19 +20,6 @@ inline void EnsureApplication()
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
 }
-
-class TBenchStep : public TAction {
-public:
-    explicit TBenchStep(std::function<void(TKelvoDriver&)> body) : m_body(std::move(body)) {}
-    bool Execute() override
-    {
-        m_body(*Driver());
-        return true;
-    }
-
-private:
-    std::function<void(TKelvoDriver&)> m_body;
-};
 
 struct TBenchLink {
     explicit TBenchLink(int baud)
@@ -50,7 +38,10 @@ struct TBenchLink {
     QString Run(std::function<void(TKelvoDriver&)> body)
     {
         auto list = std::make_unique<TActionList>(&driver);
-        list->Add(std::make_unique<TBenchStep>(std::move(body)));
+        list->Add(std::make_unique<TActionCall>(QStringLiteral("bench"), [body](TKelvoDriver& d) {
+            body(d);
+            return true;
+        }));
         auto err = std::make_shared<QString>();
         list->OnActionEnd = [err](TActionList*, const QString& e) { *err = e; };
         driver.Run(std::move(list));

@@ -4,7 +4,7 @@
 #include "cli_command.h"
 #include "console.h"
 
-#include "driver/command_packing.h"
+#include "protocol/command_packing.h"
 #include "trace/exchange_view.h"
 #include "operations/terminal_syntax.h"
 #include "protocol/kh_parser.h"

@@ -6,26 +6,17 @@
 #include "link_options.h"
 #include "value_text.h"
 
-#include "trace/exchange_view.h"
+#include "driver/call_action.h"
 #include "operations/terminal_action.h"
 #include "protocol/exceptions.h"
+#include "trace/exchange_view.h"
 
 namespace {
 
-// A step given as a lambda; the batch owns it.
-class TCliStep : public TAction {
-public:
-    TCliStep(QString caption, std::function<bool(TKelvoDriver&)> body) : TAction(std::move(caption)), m_body(std::move(body)) {}
-    bool Execute() override { return m_body(*Driver()); }
-
-private:
-    std::function<bool(TKelvoDriver&)> m_body;
-};
-
-QString RunStep(TCliLink& link, const QString& caption, std::function<bool(TKelvoDriver&)> body)
+QString RunStep(TCliLink& link, const QString& caption, TActionCall::TBody body)
 {
     auto list = std::make_unique<TActionList>(&link.Driver(), -1, caption);
-    list->Add(std::make_unique<TCliStep>(caption, std::move(body)));
+    list->Add(std::make_unique<TActionCall>(caption, std::move(body)));
     return link.RunBatch(std::move(list));
 }
 
@@ -54,13 +45,8 @@ int RunInfo(const QStringList& argv)
     QString name;
     qint64 id = 0;
     const QString err = RunStep(*link, caption, [&](TKelvoDriver& d) {
-        d.BuildRequest(4).BeginCommand(19);
-        d.Exchange(caption);
-        QString code;
-        if (!d.CheckAnswer(code))
-            return false;
-        const auto answer = d.Answer().NextCommand();
-        if (!answer || !answer->GetString(name) || !answer->GetInt64(id))
+        const auto answer = d.Commands().Ask(TCmdRec(19), caption);
+        if (!answer->GetString(name) || !answer->GetInt64(id))
             throw EKelvoException(QStringLiteral("Ответ не содержит названия и ID-номера устройства"));
         return true;
     });
@@ -82,7 +68,7 @@ int RunRead(const QStringList& argv)
     auto link = OpenLink(args);
     const QString caption = QStringLiteral("Чтение регистра %1").arg(RegAddrText(rec.Addr));
     const QString err = RunStep(*link, caption, [&](TKelvoDriver& d) {
-        return anyType ? d.ReadRegAnyType(rec, caption) : d.ReadReg(rec, caption);
+        return anyType ? d.Registers().ReadRegAnyType(rec, caption) : d.Registers().ReadReg(rec, caption);
     });
     if (!err.isEmpty())
         return ReportBatch(err);
@@ -102,7 +88,7 @@ int RunWrite(const QStringList& argv)
     TRegRec rec(AddressArg(args.Positional()[0]), type, ParseValueText(type, args.Positional()[1]));
     auto link = OpenLink(args);
     const QString caption = QStringLiteral("Запись регистра %1").arg(RegAddrText(rec.Addr));
-    const QString err = RunStep(*link, caption, [&](TKelvoDriver& d) { return d.WriteReg(rec, caption); });
+    const QString err = RunStep(*link, caption, [&](TKelvoDriver& d) { return d.Registers().WriteReg(rec, caption); });
     return ReportBatch(err);
 }
 

@@ -4,7 +4,7 @@
 
 #include "fuzz_check.h"
 
-#include "driver/command_packing.h"
+#include "protocol/command_packing.h"
 #include "operations/terminal_syntax.h"
 #include "protocol/exceptions.h"
 #include "protocol/frame.h"

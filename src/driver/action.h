@@ -68,7 +68,7 @@ public:
     TOnActionEnd OnActionEnd;
 
 private:
-    friend class TKelvoDriver;
+    friend class TBatchRunner;
     // Where the driver put a session start of its own (-1: none).
     int m_sessionStartPos = -1;
     void InsertSessionStart(int position);

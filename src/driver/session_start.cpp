@@ -3,10 +3,6 @@
 #include "driver/kelvo_driver.h"
 #include "protocol/error_codes.h"
 
-namespace {
-constexpr int kDefaultPacketSize = 200;
-}
-
 TActionSessionStart::TActionSessionStart(int proposedSize)
     : TAction(QStringLiteral("Начало обмена")), m_proposedSize(proposedSize)
 {
@@ -15,27 +11,28 @@ TActionSessionStart::TActionSessionStart(int proposedSize)
 bool TActionSessionStart::Execute()
 {
     TKelvoDriver* d = Driver();
-    TkhParser& p = d->BuildRequest(4, true);
+    TExchanger& x = d->Exchanger();
+    TkhParser& p = x.BuildRequest(4, true);
     p.BeginCommand(29);
     if (m_proposedSize > 0)
         p.AddInteger(m_proposedSize);
     const QString errorsBefore = d->ListError();
-    d->Exchange(Caption);
+    x.Exchange(Caption);
     QString code;
-    if (!d->CheckAnswer(code)) {
+    if (!x.CheckAnswer(code)) {
         // A controller that does not know the command keeps the default size;
         // that is no error of the batch.
         if (InClass(code, 2)) {
             d->SetListError(errorsBefore);
-            d->SessionStarted(kDefaultPacketSize);
+            d->Session().SessionStarted(TSession::kDefaultPacketSize);
             return true;
         }
         return false;
     }
     qint32 size = 0;
-    if (auto cmd = d->Answer().NextCommand())
+    if (auto cmd = x.Reader().NextCommand())
         if (!cmd->GetInteger(size))
             size = 0;
-    d->SessionStarted(size);
+    d->Session().SessionStarted(size);
     return true;
 }

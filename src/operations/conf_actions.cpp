@@ -112,7 +112,7 @@ bool TActionReadConf::Execute()
 
     QString code;
     QVariant value;
-    if (!driver.ReadRegValue(PlainRegAddress(crSideCount), vtInteger, kSideCountCaption, code, value)) {
+    if (!driver.Registers().ReadRegValue(PlainRegAddress(crSideCount), vtInteger, kSideCountCaption, code, value)) {
         // An answer without a value would otherwise pass for a clean read.
         if (code.isEmpty())
             throw EKelvoException(QStringLiteral("Ошибка при парсинге значения регистра %1").arg(crSideCount));
@@ -131,7 +131,7 @@ bool TActionReadConf::ReadSides()
     TRegArray regs;
     for (int s = 1; s <= Conf.sideCount; ++s)
         regs << TRegRec(SideRegAddress(crHoseCount, s), vtInteger) << TRegRec(SideRegAddress(crSideAddr, s), vtInteger);
-    driver.ReadRegs(regs, kSidesCaption, false);
+    driver.Registers().ReadRegs(regs, kSidesCaption, false);
 
     TStandingCodes standing;
     for (int s = 1; s <= Conf.sideCount; ++s) {
@@ -178,7 +178,7 @@ bool TActionReadConf::ReadHoses()
     for (int p = 1; p <= kConfProtocols; ++p)
         regs << TRegRec(ProtocolRegAddress(crProtocolName, p), vtString);
     regs << TRegRec(RegAddressOf(crTankCount), vtInteger);
-    driver.ReadRegs(regs, kHosesCaption, false);
+    driver.Registers().ReadRegs(regs, kHosesCaption, false);
 
     TStandingCodes standing;
     int i = 0;
@@ -245,5 +245,5 @@ bool TActionWriteConf::Execute()
     if (!counts.isEmpty())
         throw EKelvoException(counts);
     Regs = ConfWriteRegs(Conf);
-    return Driver()->WriteRegs(Regs, kWriteCaption);
+    return Driver()->Registers().WriteRegs(Regs, kWriteCaption);
 }

@@ -97,7 +97,7 @@ TActionReadReg::TActionReadReg(const TRegAddress& addr, const QString& caption, 
 
 bool TActionReadReg::ReadOne()
 {
-    return Driver()->ReadReg(Reg, Caption);
+    return Driver()->Registers().ReadReg(Reg, Caption);
 }
 
 bool TActionReadReg::Execute()
@@ -118,7 +118,7 @@ bool TActionReadReg::Execute()
 
 bool TActionReadAnyReg::ReadOne()
 {
-    return Driver()->ReadRegAnyType(Reg, Caption);
+    return Driver()->Registers().ReadRegAnyType(Reg, Caption);
 }
 
 TActionWriteReg::TActionWriteReg(qint32 reg, const QString& caption, quint8 valType, const QVariant& value)
@@ -134,7 +134,7 @@ TActionWriteReg::TActionWriteReg(const TRegAddress& addr, quint8 valType, TParam
 bool TActionWriteReg::Execute()
 {
     Reg.ErrText.clear();
-    return Driver()->WriteReg(Reg, Caption);
+    return Driver()->Registers().WriteReg(Reg, Caption);
 }
 
 // --- catalogue
@@ -158,7 +158,7 @@ bool TActionReadAllReg::Execute()
             m_regs << TRegRec(ParamRegAddress(*p, m_selectors), p->KindCode());
             m_positions << i;
         }
-        driver.ReadRegs(m_regs, Caption, false);
+        driver.Registers().ReadRegs(m_regs, Caption, false);
         // The session lapsed (code 15): the driver starts a new one and runs
         // this action again, so these answers are no results.
         if (!driver.SessionIsStarted())
@@ -237,7 +237,7 @@ bool TActionWriteAllReg::Execute()
             m_regs << rec;
             m_positions << i;
         }
-        const bool result = driver.WriteRegs(m_regs, Caption);
+        const bool result = driver.Registers().WriteRegs(m_regs, Caption);
         if (!driver.SessionIsStarted())
             return false;
         for (const TRegRec& reg : m_regs) {
@@ -285,7 +285,7 @@ bool TActionReadRegs::Execute()
 {
     TKelvoDriver& driver = *Driver();
     try {
-        driver.ReadRegs(Regs, Caption, false);
+        driver.Registers().ReadRegs(Regs, Caption, false);
         const QString err = driver.ListError();
         if (err.contains(QLatin1String(": 5")) || err.contains(QStringLiteral("не поддерживается")))
             driver.SetListError(QString());
@@ -305,7 +305,7 @@ bool TActionWriteRegs::Execute()
 {
     TKelvoDriver& driver = *Driver();
     try {
-        const bool result = driver.WriteRegs(Regs, Caption);
+        const bool result = driver.Registers().WriteRegs(Regs, Caption);
         if (IgnoreUnsupported && EndsWithUnsupported(driver.ListError()))
             driver.SetListError(QString());
         return result;
@@ -335,7 +335,7 @@ bool TActionReadRegList::Execute()
             rec.Addr[static_cast<size_t>(m_position)] = i;
             m_target << rec;
         }
-        driver.ReadRegs(m_target, Caption, true);
+        driver.Registers().ReadRegs(m_target, Caption, true);
         if (EndsWithUnsupported(driver.ListError()))
             driver.SetListError(QString());
         qsizetype run = 0;

@@ -22,7 +22,7 @@ bool TActionTerminal::Execute()
         ~TAddressReset() { driver->SetExplicitAddress(std::nullopt); }
     } reset{d};
     // A line too long for one request would otherwise end silently.
-    if (!d->SendCmds(request.Commands, QStringLiteral("Команда с терминала"), 4))
+    if (!d->Commands().SendCmds(request.Commands, QStringLiteral("Команда с терминала"), 4))
         throw EKelvoException(QStringLiteral("Не удалось сформировать пакет - недостаточно места ни для одной команды"));
     return true;
 }

@@ -46,7 +46,7 @@ private slots:
         TRegRec name(507, vtString), multi(9010, vtInteger), written(Addr("452.-8.3"), vtInteger, 77), back(Addr("452.-8.3"), vtInteger);
         f.Engine.Device().SetRegister(QStringLiteral("452.-8.3"), vtInteger, {1});
         const TBatchResult r = f.Run({ReadStep("name", name), ReadStep("multi", multi),
-                                      new TStep("write", [&](TKelvoDriver& d) { return d.WriteReg(written, "w"); }),
+                                      Step("write", [&](TKelvoDriver& d) { return d.Registers().WriteReg(written, "w"); }),
                                       ReadStep("back", back)});
         QVERIFY(r.Ended);
         QCOMPARE(r.ErrText, QString());
@@ -97,8 +97,8 @@ private slots:
         // A register the controller does not have answers 5.
         TRegRec r(9500, vtInteger);
         bool ok = true;
-        const TBatchResult res = f.Run({new TStep("Чтение параметра", [&](TKelvoDriver& d) {
-            ok = d.ReadReg(r, "Чтение параметра");
+        const TBatchResult res = f.Run({Step("Чтение параметра", [&](TKelvoDriver& d) {
+            ok = d.Registers().ReadReg(r, "Чтение параметра");
             return ok;
         })});
         QVERIFY(!ok);
@@ -148,8 +148,8 @@ private slots:
         f.Engine.Faults().SetSessionLapseEvery(1);
         TRegRec a(100, vtInteger);
         // The first read gets 15 and then the controller behaves again.
-        auto* step = new TStep("a", [&](TKelvoDriver& d) {
-            const bool ok = d.ReadReg(a, "a");
+        auto* step = Step("a", [&](TKelvoDriver& d) {
+            const bool ok = d.Registers().ReadReg(a, "a");
             f.Engine.Faults().SetSessionLapseEvery(0);
             return ok;
         });
@@ -206,8 +206,8 @@ private slots:
         recs[2].Add(TValue::WithDefault(vtString, QStringLiteral("нет")));
         QString err;
         int read = -1;
-        const TBatchResult r = f.Run({new TStep("Таблица", [&](TKelvoDriver& d) {
-            read = d.ReadTable(1, recs, "Таблица", err);
+        const TBatchResult r = f.Run({Step("Таблица", [&](TKelvoDriver& d) {
+            read = d.Commands().ReadTable(1, recs, "Таблица", err);
             return true;
         })});
         QTEST(read, "read");
@@ -226,8 +226,8 @@ private slots:
         f.Engine.Device().SetTableRecord(1, 0, {{vtInteger, 1}});
         QList<TTableRec> recs{TTableRec(0, 2)};
         QString err;
-        f.Run({new TStep("t", [&](TKelvoDriver& d) {
-            d.ReadTable(1, recs, "t", err);
+        f.Run({Step("t", [&](TKelvoDriver& d) {
+            d.Commands().ReadTable(1, recs, "t", err);
             return true;
         })});
         QCOMPARE(err, QStringLiteral("Отсутствует необходимое значение поля 1 записи 0 таблицы 1"));
@@ -243,7 +243,7 @@ private slots:
         for (int i = 0; i < 40; ++i)
             recs << TRegRec(1000 + i, vtInteger);
         bool ok = false;
-        const TBatchResult r = f.Run({new TStep("regs", [&](TKelvoDriver& d) { return ok = d.ReadRegs(recs, "regs", false); })});
+        const TBatchResult r = f.Run({Step("regs", [&](TKelvoDriver& d) { return ok = d.Registers().ReadRegs(recs, "regs", false); })});
         QVERIFY(ok);
         QCOMPARE(r.ErrText, QString());
         QVERIFY(f.Engine.Counters().RequestsReceived > 1);
@@ -267,7 +267,7 @@ private slots:
         for (int i = 0; i < 40; ++i)
             recs << TRegRec(1000 + i, vtInteger, -1);
         bool ok = true;
-        f.Run({new TStep("regs", [&](TKelvoDriver& d) { return ok = d.ReadRegs(recs, "regs", stop); })});
+        f.Run({Step("regs", [&](TKelvoDriver& d) { return ok = d.Registers().ReadRegs(recs, "regs", stop); })});
         QCOMPARE(ok, !stop);
         QCOMPARE(recs[4].Value.Item(0).toInt(), 1004);
         QCOMPARE(recs[5].ErrText, QStringLiteral("4.5"));
@@ -283,7 +283,7 @@ private slots:
         TRegArray recs;
         for (int i = 0; i < 30; ++i)
             recs << TRegRec(1000 + i, vtInteger, 5000 + i);
-        f.Run({new TStep("w", [&](TKelvoDriver& d) { return d.WriteRegs(recs, "w"); })});
+        f.Run({Step("w", [&](TKelvoDriver& d) { return d.Registers().WriteRegs(recs, "w"); })});
         QCOMPARE(recs[3].ErrText, QStringLiteral("8"));
         QCOMPARE(recs[29].ErrText, QString());
         QCOMPARE(f.Engine.Device().Values(QStringLiteral("1029")).value(0).toInt(), 5029);
@@ -307,7 +307,7 @@ private slots:
         f.Engine.Device().SetRegister(QStringLiteral("570"), static_cast<quint8>(type), {value});
         TRegRec r(570, vtInteger);
         bool ok = false;
-        f.Run({new TStep("570", [&](TKelvoDriver& d) { return ok = d.ReadReg(r, "570"); })});
+        f.Run({Step("570", [&](TKelvoDriver& d) { return ok = d.Registers().ReadReg(r, "570"); })});
         QTEST(ok, "accepted");
     }
 
@@ -316,17 +316,17 @@ private slots:
         TDriverFixture f;
         SetInts(f.Engine, 100, 1);
         f.Run({});
-        auto* a = new TStep("a", [](TKelvoDriver&) { return true; });
-        auto* b = new TStep("Шаг Б", [](TKelvoDriver&) -> bool { throw EKelvoException(QStringLiteral("сбой Б")); });
-        auto* c = new TStep("c", [](TKelvoDriver&) { return true; });
+        auto* a = Step("a", [](TKelvoDriver&) { return true; });
+        auto* b = Step("Шаг Б", [](TKelvoDriver&) -> bool { throw EKelvoException(QStringLiteral("сбой Б")); });
+        auto* c = Step("c", [](TKelvoDriver&) { return true; });
         const auto aRuns = a->Runs, cRuns = c->Runs;
         const TBatchResult r = f.Run({a, b, c});
         QCOMPARE(r.ErrText, QStringLiteral("сбой Б"));
         QCOMPARE(*aRuns, 1);
         QCOMPARE(*cRuns, 0);
 
-        auto* first = new TStep("first", [](TKelvoDriver&) -> bool { throw EKelvoException(QStringLiteral("сбой")); });
-        auto* after = new TStep("after", [](TKelvoDriver&) { return true; });
+        auto* first = Step("first", [](TKelvoDriver&) -> bool { throw EKelvoException(QStringLiteral("сбой")); });
+        auto* after = Step("after", [](TKelvoDriver&) { return true; });
         const auto afterRuns = after->Runs;
         QCOMPARE(f.Run({first, after}).ErrText, QStringLiteral("сбой"));
         QCOMPARE(*afterRuns, 0);
@@ -336,7 +336,7 @@ private slots:
     {
         TDriverFixture f;
         f.Run({});
-        auto* a = new TStep("a", [](TKelvoDriver& d) {
+        auto* a = Step("a", [](TKelvoDriver& d) {
             d.AddListError(QStringLiteral("одно"));
             d.AddListError(QStringLiteral("другое"));
             d.AddListError(QStringLiteral("одно"));
@@ -352,7 +352,7 @@ private slots:
         QSignalSpy messages(&f.Driver, &TKelvoDriver::BatchMessage);
         QSemaphore release;
         auto list = std::make_unique<TActionList>(&f.Driver, -1, QStringLiteral("Проверка"));
-        list->Add(std::make_unique<TStep>("wait", [&release](TKelvoDriver&) {
+        list->Add(std::make_unique<TActionCall>("wait", [&release](TKelvoDriver&) {
             release.acquire();
             return true;
         }));
@@ -384,7 +384,7 @@ private slots:
         QThread::msleep(20);
         std::atomic<bool> release{false};
         auto list = std::make_unique<TActionList>(&f.Driver);
-        list->Add(std::make_unique<TStep>("wait", [&release](TKelvoDriver&) {
+        list->Add(std::make_unique<TActionCall>("wait", [&release](TKelvoDriver&) {
             while (!release)
                 QThread::msleep(1);
             return true;
@@ -409,7 +409,7 @@ private slots:
         };
         auto list = std::make_unique<TActionList>(&f.Driver);
         auto* h = static_cast<THooked*>(list->Add(std::make_unique<THooked>()));
-        auto* never = static_cast<TStep*>(list->Add(std::make_unique<TStep>("never", [](TKelvoDriver&) { return true; })));
+        auto* never = static_cast<TActionCall*>(list->Add(std::make_unique<TActionCall>("never", [](TKelvoDriver&) { return true; })));
         QString err = QStringLiteral("unset");
         QThread* endThread = nullptr;
         int neverRuns = -1;

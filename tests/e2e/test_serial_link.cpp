@@ -2,27 +2,11 @@
 // pseudo-terminal, and the simulated controller behind it, paced at its baud
 // rate.
 
+#include "../driver/driver_fixture.h"
 #include "channels/com_canal.h"
-#include "driver/kelvo_driver.h"
-#include "sim/sim_engine.h"
 #include "sim/sim_pty.h"
 
-#include <QtTest>
-
 namespace {
-
-class TStep : public TAction {
-public:
-    explicit TStep(std::function<void(TKelvoDriver&)> body) : m_body(std::move(body)) {}
-    bool Execute() override
-    {
-        m_body(*Driver());
-        return true;
-    }
-
-private:
-    std::function<void(TKelvoDriver&)> m_body;
-};
 
 struct TLink {
     explicit TLink(int simBaud, int portBaud)
@@ -43,13 +27,11 @@ struct TLink {
 
     QString Run(std::function<void(TKelvoDriver&)> body)
     {
-        auto list = std::make_unique<TActionList>(&driver);
-        list->Add(std::make_unique<TStep>(std::move(body)));
-        auto err = std::make_shared<QString>(QStringLiteral("<no end>"));
-        list->OnActionEnd = [err](TActionList*, const QString& e) { *err = e; };
-        driver.Run(std::move(list));
-        driver.WaitIdle(20000);
-        return *err;
+        return RunBatch(driver, {Step(QStringLiteral("Шаг"), [body](TKelvoDriver& d) {
+                                     body(d);
+                                     return true;
+                                 })})
+            .ErrText;
     }
 
     TSimEngine engine;
@@ -73,10 +55,10 @@ private slots:
         TRegRec name(507, vtString);
         TRegRec write(1005, vtInteger, 555), back(1005, vtInteger);
         const QString err = link.Run([&](TKelvoDriver& d) {
-            d.ReadRegs(regs, "regs", true);
-            d.ReadReg(name, "name");
-            d.WriteReg(write, "write");
-            d.ReadReg(back, "back");
+            d.Registers().ReadRegs(regs, "regs", true);
+            d.Registers().ReadReg(name, "name");
+            d.Registers().WriteReg(write, "write");
+            d.Registers().ReadReg(back, "back");
         });
         QCOMPARE(err, QString());
         for (int i = 0; i < 40; ++i)
@@ -90,13 +72,13 @@ private slots:
     {
         TLink link(57600, 19200);
         TRegRec a(1001, vtInteger);
-        QCOMPARE(link.Run([&](TKelvoDriver& d) { d.ReadReg(a, "a"); }), QString());
+        QCOMPARE(link.Run([&](TKelvoDriver& d) { d.Registers().ReadReg(a, "a"); }), QString());
         QCOMPARE(a.Value.Item(0).toInt(), 7);
         QCOMPARE(link.com->BaudRate(), 57600);
         const qint64 ignored = link.pty.FramesIgnored();
         QVERIFY(ignored >= 2); // heard as noise at 19200 and 38400
         TRegRec b(1002, vtInteger);
-        QCOMPARE(link.Run([&](TKelvoDriver& d) { d.ReadReg(b, "b"); }), QString());
+        QCOMPARE(link.Run([&](TKelvoDriver& d) { d.Registers().ReadReg(b, "b"); }), QString());
         QCOMPARE(link.pty.FramesIgnored(), ignored); // no search the second time
     }
 
@@ -104,7 +86,7 @@ private slots:
     {
         TLink link(19200, 115200);
         TRegRec a(1001, vtInteger);
-        QCOMPARE(link.Run([&](TKelvoDriver& d) { d.ReadReg(a, "a"); }), QStringLiteral("Нет связи с устройством"));
+        QCOMPARE(link.Run([&](TKelvoDriver& d) { d.Registers().ReadReg(a, "a"); }), QStringLiteral("Нет связи с устройством"));
         QCOMPARE(link.com->BaudRate(), 115200);
     }
 
@@ -115,7 +97,7 @@ private slots:
         link.engine.Faults().SetGarbage(12);
         link.com->SetEchoSuppression(true);
         TRegRec a(1003, vtInteger);
-        QCOMPARE(link.Run([&](TKelvoDriver& d) { d.ReadReg(a, "a"); }), QString());
+        QCOMPARE(link.Run([&](TKelvoDriver& d) { d.Registers().ReadReg(a, "a"); }), QString());
         QCOMPARE(a.Value.Item(0).toInt(), 21);
     }
 
@@ -123,12 +105,12 @@ private slots:
     {
         TLink link(115200, 115200);
         TRegRec a(1003, vtInteger);
-        link.Run([&](TKelvoDriver& d) { d.ReadReg(a, "a"); });
+        link.Run([&](TKelvoDriver& d) { d.Registers().ReadReg(a, "a"); });
         link.engine.Faults().OverlongAnswers(1);
-        QCOMPARE(link.Run([&](TKelvoDriver& d) { d.ReadReg(a, "a"); }), QStringLiteral("Слишком длинный ответ"));
+        QCOMPARE(link.Run([&](TKelvoDriver& d) { d.Registers().ReadReg(a, "a"); }), QStringLiteral("Слишком длинный ответ"));
         // The driver takes the next batch as usual.
         TRegRec b(1004, vtInteger);
-        QCOMPARE(link.Run([&](TKelvoDriver& d) { d.ReadReg(b, "b"); }), QString());
+        QCOMPARE(link.Run([&](TKelvoDriver& d) { d.Registers().ReadReg(b, "b"); }), QString());
         QCOMPARE(b.Value.Item(0).toInt(), 28);
     }
 
@@ -137,12 +119,7 @@ private slots:
         TKelvoDriver driver(TKelvoDriver::ckSerial, QStringLiteral("/nonexistent/Errors.ini"));
         auto* com = static_cast<TKelvoCOMCanal*>(driver.Channel());
         com->SetName(QStringLiteral("/dev/nonexistent-kelvo-port"));
-        auto list = std::make_unique<TActionList>(&driver);
-        list->Add(std::make_unique<TStep>([](TKelvoDriver&) {}));
-        QString err;
-        list->OnActionEnd = [&err](TActionList*, const QString& e) { err = e; };
-        driver.Run(std::move(list));
-        QVERIFY(driver.WaitIdle(5000));
+        const QString err = RunBatch(driver, {Step(QStringLiteral("Шаг"), [](TKelvoDriver&) { return true; })}).ErrText;
         QVERIFY(!err.isEmpty());
         QVERIFY(!driver.IsBusy());
     }

@@ -38,31 +38,26 @@ struct TWriteResult {
 
 TReadResult Read(TDriverFixture& f, const TConfRec& start = TConfRec())
 {
-    auto list = std::make_unique<TActionList>(&f.Driver, -1, QStringLiteral("Конфигурация"));
-    auto* action = list->Add<TActionReadConf>(start, kReadCaption);
-    auto result = std::make_shared<TReadResult>();
-    list->OnActionEnd = [result, action](TActionList*, const QString& err) {
-        *result = {true, err, action->Conf, action->ProtocolNames, action->ProjectVariant};
-    };
-    f.Driver.Run(std::move(list));
-    f.Driver.WaitIdle(30000);
-    return *result;
+    auto* action = new TActionReadConf(start, kReadCaption);
+    TReadResult result;
+    const TBatchResult end = f.Run(TSteps{action}, [&](TActionList*) {
+        result = {true, QString(), action->Conf, action->ProtocolNames, action->ProjectVariant};
+    });
+    result.ErrText = end.ErrText;
+    return result;
 }
 
 TWriteResult Write(TDriverFixture& f, const TConfRec& conf)
 {
-    auto list = std::make_unique<TActionList>(&f.Driver, -1, QStringLiteral("Конфигурация"));
-    auto* action = list->Add<TActionWriteConf>(conf, kWriteCaption);
-    auto result = std::make_shared<TWriteResult>();
-    list->OnActionEnd = [result, action](TActionList*, const QString& err) {
-        result->Ended = true;
-        result->ErrText = err;
+    auto* action = new TActionWriteConf(conf, kWriteCaption);
+    TWriteResult result;
+    const TBatchResult end = f.Run(TSteps{action}, [&](TActionList*) {
         for (const TRegRec& r : action->Regs)
-            result->Written << RegAddrText(r.Addr);
-    };
-    f.Driver.Run(std::move(list));
-    f.Driver.WaitIdle(30000);
-    return *result;
+            result.Written << RegAddrText(r.Addr);
+    });
+    result.Ended = end.Ended;
+    result.ErrText = end.ErrText;
+    return result;
 }
 
 TSimConfHose Hose(int addr, int fuel, int tank, int inUse = 1)

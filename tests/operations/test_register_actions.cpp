@@ -43,26 +43,6 @@ const QString kUnsupportedMessage = QStringLiteral("Параметр не под
 
 class TRegisterFixture : public TDriverFixture {
 public:
-    // Runs the actions as one batch; the batch's error text at its end.
-    QString Run(std::vector<std::unique_ptr<TAction>> actions)
-    {
-        auto list = std::make_unique<TActionList>(&Driver, -1, QStringLiteral("Тест"));
-        for (auto& a : actions)
-            list->Add(std::move(a));
-        auto err = std::make_shared<QString>(QStringLiteral("<no end>"));
-        list->OnActionEnd = [err](TActionList*, const QString& e) { *err = e; };
-        Driver.Run(std::move(list));
-        if (!Driver.WaitIdle(30000))
-            qWarning("batch did not end");
-        return *err;
-    }
-    template <class T> QString Run(std::unique_ptr<T> action)
-    {
-        std::vector<std::unique_ptr<TAction>> v;
-        v.push_back(std::move(action));
-        return Run(std::move(v));
-    }
-
     void LoadDefaultProfile() { Engine.Device().Assign(DefaultSimProfile()); }
 };
 
@@ -216,20 +196,8 @@ private slots:
         auto ok = a->Result;
         TActionReadReg* read = a.get();
         QCOMPARE(read->Caption, QStringLiteral("Чтение регистра"));
-        std::vector<std::unique_ptr<TAction>> v;
-        v.push_back(std::move(a));
-        // The batch keeps the action until its end event: look at it there.
-        auto list = std::make_unique<TActionList>(&f.Driver, -1, QString());
-        list->Add(std::move(v[0]));
-        QString err = QStringLiteral("<no end>");
         QVariant value;
-        list->OnActionEnd = [&](TActionList*, const QString& e) {
-            err = e;
-            value = read->Reg.Value.Item(0);
-        };
-        f.Driver.Run(std::move(list));
-        QVERIFY(f.Driver.WaitIdle(10000));
-        QCOMPARE(err, errText);
+        QCOMPARE(f.Run(std::move(a), [&](TActionList*) { value = read->Reg.Value.Item(0); }).ErrText, errText);
         QCOMPARE(*ok, result);
         if (result)
             QCOMPARE(value.toLongLong(), 7);
@@ -247,20 +215,10 @@ private slots:
         auto b = std::make_unique<TActionReadAnyReg>(Addr("507"), QStringLiteral("Имя"), 4, vtInteger);
         TActionReadReg* pa = a.get();
         TActionReadReg* pb = b.get();
-        std::vector<std::unique_ptr<TAction>> v;
-        v.push_back(std::move(a));
-        v.push_back(std::move(b));
-        auto list = std::make_unique<TActionList>(&f.Driver, -1, QString());
-        for (auto& x : v)
-            list->Add(std::move(x));
-        QString err = QStringLiteral("<no end>");
-        list->OnActionEnd = [&](TActionList*, const QString& e) {
-            err = e;
-            byParam = pa->Reg;
-            anyType = pb->Reg;
-        };
-        f.Driver.Run(std::move(list));
-        QVERIFY(f.Driver.WaitIdle(10000));
+        const QString err = f.Run(TSteps{a.release(), b.release()}, [&](TActionList*) {
+                                 byParam = pa->Reg;
+                                 anyType = pb->Reg;
+                             }).ErrText;
         QCOMPARE(err, QString());
         QCOMPARE(byParam.Value.Item(0).toDouble(), 52.35);
         QCOMPARE(int(anyType.ValType), int(vtString));
@@ -272,7 +230,7 @@ private slots:
     {
         TRegisterFixture f;
         f.Engine.Device().SetRegister(QStringLiteral("127"), vtString, {QStringLiteral("три")});
-        const QString err = f.Run(std::make_unique<TActionReadReg>(Addr("127"), QString(), 4, vtInt64));
+        const QString err = f.Run(std::make_unique<TActionReadReg>(Addr("127"), QString(), 4, vtInt64)).ErrText;
         QCOMPARE(err, QStringLiteral("Ошибка при парсинге значения регистра 127"));
     }
 
@@ -297,7 +255,7 @@ private slots:
             f.Engine.Device().SetWriteError(QStringLiteral("127"), writeError);
         auto byNumber = std::make_unique<TRecorded<TActionWriteReg>>(127, QString(), vtInteger, 9);
         auto ok = byNumber->Result;
-        QCOMPARE(f.Run(std::move(byNumber)), errText);
+        QCOMPARE(f.Run(std::move(byNumber)).ErrText, errText);
         QCOMPARE(*ok, writeError.isEmpty());
         QCOMPARE(f.Engine.Device().Values(QStringLiteral("127")).value(0).toLongLong(), stored);
     }
@@ -311,7 +269,7 @@ private slots:
                                                    price->ParseText(QStringLiteral("47,5"), QVariant()));
         QCOMPARE(int(w->Reg.ValType), int(vtReal));
         QCOMPARE(w->Caption, QStringLiteral("Запись параметра"));
-        QCOMPARE(f.Run(std::move(w)), QString());
+        QCOMPARE(f.Run(std::move(w)).ErrText, QString());
         QCOMPARE(f.Engine.Device().Values(QStringLiteral("124.3")).value(0).toDouble(), 47.5);
         QCOMPARE(f.Engine.Device().Values(QStringLiteral("124")).value(0).toDouble(), 52.35);
     }
@@ -327,7 +285,7 @@ private slots:
         TParamList list;
         BuildMainCatalogue(list, true);
         f.Engine.ResetCounters();
-        QCOMPARE(f.Run(std::make_unique<TActionReadAllReg>(&list, TSelectionSet(), kNoSelectors)), QString());
+        QCOMPARE(f.Run(std::make_unique<TActionReadAllReg>(&list, TSelectionSet(), kNoSelectors)).ErrText, QString());
         // Many registers to a request: far fewer exchanges than entries.
         const qint64 requests = f.Engine.Counters().RequestsReceived;
         QVERIFY2(requests > 1 && requests < list.Count() / 4, QByteArray::number(requests));
@@ -398,7 +356,7 @@ private slots:
         f.LoadDefaultProfile();
         TParamList list;
         BuildMainCatalogue(list, false);
-        QCOMPARE(f.Run(std::make_unique<TActionReadAllReg>(&list, TSelectionSet(), Selectors(group, number))), QString());
+        QCOMPARE(f.Run(std::make_unique<TActionReadAllReg>(&list, TSelectionSet(), Selectors(group, number))).ErrText, QString());
         QCOMPARE(ByRegister(list, reg)->ValueText(0), text);
         // The device's own parameters never move.
         QCOMPARE(ByRegister(list, 52)->ValueText(0), QStringLiteral("7401"));
@@ -429,11 +387,7 @@ private slots:
         auto action = std::make_unique<TActionReadAllReg>(&list, set, kNoSelectors);
         QList<int> positions;
         TActionReadAllReg* a = action.get();
-        auto batch = std::make_unique<TActionList>(&f.Driver);
-        batch->Add(std::move(action));
-        batch->OnActionEnd = [&](TActionList*, const QString&) { positions = a->Positions(); };
-        f.Driver.Run(std::move(batch));
-        QVERIFY(f.Driver.WaitIdle(10000));
+        f.Run(std::move(action), [&](TActionList*) { positions = a->Positions(); });
         QCOMPARE(positions, read);
         for (int i = 0; i < list.Count(); ++i)
             QCOMPARE(list.Items(i)->ValueText(0), read.contains(i) ? QString::number(i) : QString());
@@ -473,7 +427,7 @@ private slots:
         for (int k = 0; k < 3; ++k)
             if (!codes[k].isEmpty())
                 f.Engine.Device().SetRegisterStatus(QString::number(2000 + positions[k]), codes[k]);
-        QCOMPARE(f.Run(std::make_unique<TActionReadAllReg>(&list, TSelectionSet(), kNoSelectors)), errText);
+        QCOMPARE(f.Run(std::make_unique<TActionReadAllReg>(&list, TSelectionSet(), kNoSelectors)).ErrText, errText);
         for (int k = 0; k < 3; ++k)
             QCOMPARE(list.Items(positions[k])->StatusText, statusTexts[k]);
         QCOMPARE(list.Items(8)->ValueText(0), QStringLiteral("8"));
@@ -497,14 +451,14 @@ private slots:
         TParamList list;
         AddIntegers(list, f.Engine.Device(), 6);
         // Started first, so that the failure meets the catalogue read itself.
-        QCOMPARE(f.Run(std::make_unique<TActionReadReg>(Addr("2000"), QString(), 4, vtInteger)), QString());
+        QCOMPARE(f.Run(std::make_unique<TActionReadReg>(Addr("2000"), QString(), 4, vtInteger)).ErrText, QString());
         if (fault == 0)
             f.Engine.Device().SetRegister(QStringLiteral("2003"), vtString, {QStringLiteral("три")});
         else
             f.Engine.Faults().DropAnswers(1);
         auto action = std::make_unique<TRecorded<TActionReadAllReg>>(&list, TSelectionSet(), kNoSelectors);
         auto ok = action->Result;
-        QCOMPARE(f.Run(std::move(action)), errText);
+        QCOMPARE(f.Run(std::move(action)).ErrText, errText);
         QCOMPARE(*ok, false);
         for (int i = 0; i < list.Count(); ++i)
             QCOMPARE(list.Items(i)->Value.Count(), 0);
@@ -542,7 +496,7 @@ private slots:
             list.Items(i)->Value.SetSingle(qint64(100 + i));
         auto action = std::make_unique<TRecorded<TActionWriteAllReg>>(&list, TSelectionSet(), kNoSelectors);
         auto ok = action->Result;
-        QCOMPARE(f.Run(std::move(action)), errText);
+        QCOMPARE(f.Run(std::move(action)).ErrText, errText);
         QVERIFY(*ok);
         for (int i = 0; i < list.Count(); ++i) {
             const bool refused = (i == 1 && !refusals[0].isEmpty()) || (i == 4 && !refusals[1].isEmpty()) ||
@@ -573,16 +527,7 @@ private slots:
         auto action = std::make_unique<TActionWriteAllReg>(&list, TSelectionSet(), Selectors(pgProtocol, 2));
         QList<int> positions;
         TActionWriteAllReg* a = action.get();
-        auto batch = std::make_unique<TActionList>(&f.Driver);
-        batch->Add(std::move(action));
-        QString err = QStringLiteral("<no end>");
-        batch->OnActionEnd = [&](TActionList*, const QString& e) {
-            err = e;
-            positions = a->Positions();
-        };
-        f.Driver.Run(std::move(batch));
-        QVERIFY(f.Driver.WaitIdle(10000));
-        QCOMPARE(err, QString());
+        QCOMPARE(f.Run(std::move(action), [&](TActionList*) { positions = a->Positions(); }).ErrText, QString());
         QStringList written;
         for (int p : positions)
             written << list.Items(p)->Code;
@@ -603,7 +548,7 @@ private slots:
         const int pos507 = int(std::find_if(positions.begin(), positions.end(),
                                             [&](int p) { return list.Items(p)->FirstRegister() == 507; }) -
                                positions.begin());
-        QCOMPARE(f.Run(std::make_unique<TActionWriteAllReg>(&list, TSelectionSet{positions[pos507]}, kNoSelectors)),
+        QCOMPARE(f.Run(std::make_unique<TActionWriteAllReg>(&list, TSelectionSet{positions[pos507]}, kNoSelectors)).ErrText,
                  QString());
         QCOMPARE(d.Values(QStringLiteral("507")).value(0).toString(), QStringLiteral("АЗС №3"));
         QCOMPARE(d.Values(QStringLiteral("130")).value(0).toLongLong(), 0);
@@ -619,7 +564,7 @@ private slots:
         const_cast<TParam*>(ByRegister(list, 507))->Value.SetSingle(QStringLiteral("АЗС ✓"));
         auto action = std::make_unique<TRecorded<TActionWriteAllReg>>(&list, TSelectionSet(), kNoSelectors);
         auto ok = action->Result;
-        const QString err = f.Run(std::move(action));
+        const QString err = f.Run(std::move(action)).ErrText;
         QVERIFY2(err.contains(QStringLiteral("✓")), qPrintable(err));
         QCOMPARE(*ok, false);
         QCOMPARE(f.Engine.Device().Values(QStringLiteral("507")).value(0).toString(), QStringLiteral("АЗС №1"));
@@ -642,17 +587,16 @@ private slots:
         AddIntegers(list, f.Engine.Device(), 10);
         for (int i = 0; i < list.Count(); ++i)
             list.Items(i)->Value.SetSingle(qint64(50 + i));
-        QCOMPARE(f.Run(std::make_unique<TActionReadReg>(Addr("2000"), QString(), 4, vtInteger)), QString());
+        QCOMPARE(f.Run(std::make_unique<TActionReadReg>(Addr("2000"), QString(), 4, vtInteger)).ErrText, QString());
         // The third request from here: the catalogue action's own.
         f.Engine.Faults().SetSessionLapseEvery(3);
-        std::vector<std::unique_ptr<TAction>> v;
-        v.push_back(std::make_unique<TActionReadReg>(Addr("2001"), QString(), 4, vtInteger));
-        v.push_back(std::make_unique<TActionReadReg>(Addr("2002"), QString(), 4, vtInteger));
+        TSteps steps{new TActionReadReg(Addr("2001"), QString(), 4, vtInteger),
+                     new TActionReadReg(Addr("2002"), QString(), 4, vtInteger)};
         if (write)
-            v.push_back(std::make_unique<TActionWriteAllReg>(&list, TSelectionSet(), kNoSelectors));
+            steps << new TActionWriteAllReg(&list, TSelectionSet(), kNoSelectors);
         else
-            v.push_back(std::make_unique<TActionReadAllReg>(&list, TSelectionSet(), kNoSelectors));
-        QCOMPARE(f.Run(std::move(v)), QString());
+            steps << new TActionReadAllReg(&list, TSelectionSet(), kNoSelectors);
+        QCOMPARE(f.Run(steps).ErrText, QString());
         f.Engine.Faults().SetSessionLapseEvery(0);
         for (int i = 0; i < list.Count(); ++i) {
             QCOMPARE(list.Items(i)->StatusText, QString());
@@ -692,16 +636,7 @@ private slots:
         QCOMPARE(action->Regs[1].ErrText, QStringLiteral("41"));
         TActionReadRegs* a = action.get();
         TRegArray result;
-        auto batch = std::make_unique<TActionList>(&f.Driver);
-        batch->Add(std::move(action));
-        QString err = QStringLiteral("<no end>");
-        batch->OnActionEnd = [&](TActionList*, const QString& e) {
-            err = e;
-            result = a->Regs;
-        };
-        f.Driver.Run(std::move(batch));
-        QVERIFY(f.Driver.WaitIdle(10000));
-        QCOMPARE(err, errText);
+        QCOMPARE(f.Run(std::move(action), [&](TActionList*) { result = a->Regs; }).ErrText, errText);
         QCOMPARE(regs[0].ErrText, QString()); // the caller's array is untouched
         QCOMPARE(result[0].ErrText, QString());
         QCOMPARE(result[1].Value.Item(0).toLongLong(), 1);
@@ -739,17 +674,11 @@ private slots:
         auto action = std::make_unique<TActionWriteRegs>(regs, ignore, QStringLiteral("Запись массива"));
         TActionWriteRegs* a = action.get();
         QStringList codes;
-        auto batch = std::make_unique<TActionList>(&f.Driver);
-        batch->Add(std::move(action));
-        QString err = QStringLiteral("<no end>");
-        batch->OnActionEnd = [&](TActionList*, const QString& e) {
-            err = e;
-            for (const TRegRec& r : a->Regs)
-                codes << r.ErrText;
-        };
-        f.Driver.Run(std::move(batch));
-        QVERIFY(f.Driver.WaitIdle(10000));
-        QCOMPARE(err, errText);
+        QCOMPARE(f.Run(std::move(action), [&](TActionList*) {
+                      for (const TRegRec& r : a->Regs)
+                          codes << r.ErrText;
+                  }).ErrText,
+                 errText);
         QCOMPARE(codes, (QStringList{"", "", refusal, ""}));
         QCOMPARE(f.Engine.Device().Values(QStringLiteral("2003")).value(0).toLongLong(), 73);
     }
@@ -790,7 +719,7 @@ private slots:
         auto action = std::make_unique<TRecorded<TActionReadRegList>>(target, QStringLiteral("Подсистемы"), count, position,
                                                                        vtString, base);
         auto ok = action->Result;
-        QCOMPARE(f.Run(std::move(action)), errText);
+        QCOMPARE(f.Run(std::move(action)).ErrText, errText);
         QCOMPARE(*ok, result);
         QCOMPARE(target.size(), read);
         for (int i = 0; i < target.size(); ++i) {
@@ -805,7 +734,7 @@ private slots:
         TRegisterFixture f;
         for (int i = 1; i <= 80; ++i)
             f.Engine.Device().SetRegister(QStringLiteral("565.-16.%1").arg(i), vtString, {QStringLiteral("s%1").arg(i)});
-        QCOMPARE(f.Run(std::make_unique<TActionReadReg>(Addr("565.-16.1"), QString(), 4, vtString)), QString());
+        QCOMPARE(f.Run(std::make_unique<TActionReadReg>(Addr("565.-16.1"), QString(), 4, vtString)).ErrText, QString());
         TSimFaults& faults = f.Engine.Faults();
         f.Engine.SetHandler(1, [&faults, calls = 0](TkhCommand& c, TSimDevice& d) mutable {
             // The answer of the run's first request goes out; the next is lost.
@@ -817,7 +746,7 @@ private slots:
         auto action = std::make_unique<TRecorded<TActionReadRegList>>(target, QStringLiteral("Подсистемы"), 80, 17,
                                                                        vtString, QStringLiteral("565.-16.1"));
         auto ok = action->Result;
-        QCOMPARE(f.Run(std::move(action)), QStringLiteral("Нет связи с устройством"));
+        QCOMPARE(f.Run(std::move(action)).ErrText, QStringLiteral("Нет связи с устройством"));
         QCOMPARE(*ok, false);
         QVERIFY(target.isEmpty());
         QCOMPARE(f.Engine.Counters().AnswersDropped, qint64(1));

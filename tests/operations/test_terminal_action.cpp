@@ -10,16 +10,7 @@ namespace {
 
 TBatchResult RunLine(TDriverFixture& f, const QString& line)
 {
-    auto list = std::make_unique<TActionList>(&f.Driver);
-    list->Add(std::make_unique<TActionTerminal>(line));
-    auto result = std::make_shared<TBatchResult>();
-    list->OnActionEnd = [result](TActionList*, const QString& err) {
-        result->Ended = true;
-        result->ErrText = err;
-    };
-    f.Driver.Run(std::move(list));
-    f.Driver.WaitIdle(10000);
-    return *result;
+    return f.Run(std::make_unique<TActionTerminal>(line));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The terminal's request syntax: tokens, argument types and the texts of its
 // failures.
 
-#include "driver/command_packing.h"
+#include "protocol/command_packing.h"
 #include "operations/terminal_syntax.h"
 #include "protocol/exceptions.h"
 

@@ -1,13 +1,12 @@
-// Register reads and writes, one at a time or batched into as few requests
-// as the packet size allows.
+#include "driver/register_ops.h"
 
-#include "driver/kelvo_driver.h"
+#include "driver/batched_requests.h"
+#include "driver/exchanger.h"
 #include "protocol/exceptions.h"
 
 namespace {
 
 constexpr qint32 kAnyTypeRegister = 570;
-const QString kNoRoom = QStringLiteral("Не удалось сформировать пакет - недостаточно места ни для одной команды");
 
 // Register 570 carries an integer, a real or a string, whatever it holds.
 bool AcceptedAnyType(quint8 type)
@@ -17,7 +16,7 @@ bool AcceptedAnyType(quint8 type)
 
 } // namespace
 
-bool TKelvoDriver::ReadRegister570(TkhCommand& cmd, TRegRec& rec, bool anyType)
+bool TRegisterOps::ReadFirstValue(TkhCommand& cmd, TRegRec& rec, bool anyType)
 {
     QVariant v;
     quint8 type = rec.ValType;
@@ -36,7 +35,7 @@ bool TKelvoDriver::ReadRegister570(TkhCommand& cmd, TRegRec& rec, bool anyType)
     return ok;
 }
 
-void TKelvoDriver::AppendValues(TkhCommand& cmd, TRegRec& rec, bool anyType)
+void TRegisterOps::AppendValues(TkhCommand& cmd, TRegRec& rec, bool anyType)
 {
     for (;;) {
         const TArgPtr next = cmd.PeekArg();
@@ -56,39 +55,39 @@ void TKelvoDriver::AppendValues(TkhCommand& cmd, TRegRec& rec, bool anyType)
     }
 }
 
-bool TKelvoDriver::ReadRegImpl(TRegRec& rec, const QString& caption, bool anyType)
+bool TRegisterOps::ReadRegImpl(TRegRec& rec, const QString& caption, bool anyType)
 {
-    TkhParser& p = BuildRequest(rec.AddrMode);
+    TkhParser& p = m_x.BuildRequest(rec.AddrMode);
     p.BeginCommand(1);
     if (!p.AddRegAddr(rec.Addr))
-        throw EKelvoException(kNoRoom);
-    Exchange(caption);
-    if (!CheckAnswer(rec.ErrText))
+        throw EKelvoException(NoRoomText());
+    m_x.Exchange(caption);
+    if (!m_x.CheckAnswer(rec.ErrText))
         return false;
     rec.Value.SetSingle(0);
-    const auto cmd = m_main.NextCommand();
+    const auto cmd = m_x.Reader().NextCommand();
     if (!cmd)
         return false;
     const TArgPtr addr = cmd->NextArg();
     if (!addr || addr->Kind() != TArgKind::RegAddr)
         return false;
-    if (!ReadRegister570(*cmd, rec, anyType))
+    if (!ReadFirstValue(*cmd, rec, anyType))
         return false;
     AppendValues(*cmd, rec, anyType);
     return true;
 }
 
-bool TKelvoDriver::ReadReg(TRegRec& rec, const QString& caption)
+bool TRegisterOps::ReadReg(TRegRec& rec, const QString& caption)
 {
     return ReadRegImpl(rec, caption, false);
 }
 
-bool TKelvoDriver::ReadRegAnyType(TRegRec& rec, const QString& caption)
+bool TRegisterOps::ReadRegAnyType(TRegRec& rec, const QString& caption)
 {
     return ReadRegImpl(rec, caption, true);
 }
 
-bool TKelvoDriver::ReadRegValue(const TRegAddress& addr, quint8 type, const QString& caption, QString& errText,
+bool TRegisterOps::ReadRegValue(const TRegAddress& addr, quint8 type, const QString& caption, QString& errText,
                                 QVariant& value)
 {
     TRegRec rec(addr, type);
@@ -98,7 +97,7 @@ bool TKelvoDriver::ReadRegValue(const TRegAddress& addr, quint8 type, const QStr
     return ok;
 }
 
-bool TKelvoDriver::ReadRegs(TRegArray& recs, const QString& caption, bool stopAtError)
+bool TRegisterOps::ReadRegs(TRegArray& recs, const QString& caption, bool stopAtError)
 {
     if (recs.isEmpty())
         return true;
@@ -114,33 +113,33 @@ bool TKelvoDriver::ReadRegs(TRegArray& recs, const QString& caption, bool stopAt
         } else if (first->Kind() == TArgKind::ErrCode) {
             rec.ErrText = static_cast<const TkhErrCode*>(first.get())->Text();
             if (stopAtError)
-                return tkStop;
+                return TTake::Stop;
         } else {
-            if (!ReadRegister570(cmd, rec, false))
+            if (!ReadFirstValue(cmd, rec, false))
                 throw EKelvoException(QStringLiteral("Ошибка при парсинге значения регистра %1").arg(rec.Addr[0]));
             rec.ErrText.clear();
             AppendValues(cmd, rec, false);
         }
-        return tkNext;
+        return TTake::Next;
     };
     int done = 0;
-    const TBatchEnd end = SendBatched(static_cast<int>(recs.size()), recs[0].AddrMode, caption, add, take, done);
-    if (end == beNoRoom)
-        throw EKelvoException(kNoRoom);
-    return end == beDone;
+    const TBatchEnd end = SendBatched(m_x, int(recs.size()), recs[0].AddrMode, caption, add, take, done);
+    if (end == TBatchEnd::NoRoom)
+        throw EKelvoException(NoRoomText());
+    return end == TBatchEnd::Done;
 }
 
-bool TKelvoDriver::WriteReg(TRegRec& rec, const QString& caption)
+bool TRegisterOps::WriteReg(TRegRec& rec, const QString& caption)
 {
-    TkhParser& p = BuildRequest(rec.AddrMode);
+    TkhParser& p = m_x.BuildRequest(rec.AddrMode);
     p.BeginCommand(2);
     if (!p.AddRegAddr(rec.Addr) || !p.AddValue(rec.Value.Item(0), rec.ValType))
-        throw EKelvoException(kNoRoom);
-    Exchange(caption);
-    return CheckAnswer(rec.ErrText);
+        throw EKelvoException(NoRoomText());
+    m_x.Exchange(caption);
+    return m_x.CheckAnswer(rec.ErrText);
 }
 
-bool TKelvoDriver::WriteRegs(TRegArray& recs, const QString& caption)
+bool TRegisterOps::WriteRegs(TRegArray& recs, const QString& caption)
 {
     if (recs.isEmpty())
         return true;
@@ -149,7 +148,7 @@ bool TKelvoDriver::WriteRegs(TRegArray& recs, const QString& caption)
     };
     const auto take = [&recs](TkhCommand& cmd, int i) {
         if (cmd.Code() == 1)
-            return tkEndOfAnswer;
+            return TTake::EndOfAnswer;
         TRegRec& rec = recs[i];
         const TArgPtr addr = cmd.NextArg();
         if (!addr || addr->Kind() != TArgKind::RegAddr)
@@ -161,10 +160,10 @@ bool TKelvoDriver::WriteRegs(TRegArray& recs, const QString& caption)
             rec.ErrText = static_cast<const TkhErrCode*>(status.get())->Text();
         else
             throw EKelvoException(QStringLiteral("Ошибка при парсинге подтверждения записи"));
-        return tkNext;
+        return TTake::Next;
     };
     int done = 0;
-    if (SendBatched(static_cast<int>(recs.size()), recs[0].AddrMode, caption, add, take, done) == beNoRoom)
-        throw EKelvoException(kNoRoom);
+    if (SendBatched(m_x, int(recs.size()), recs[0].AddrMode, caption, add, take, done) == TBatchEnd::NoRoom)
+        throw EKelvoException(NoRoomText());
     return true;
 }

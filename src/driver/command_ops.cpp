@@ -1,7 +1,9 @@
-// Table reads (command 6) and generic commands.
+#include "driver/command_ops.h"
 
-#include "driver/command_packing.h"
-#include "driver/kelvo_driver.h"
+#include "driver/batched_requests.h"
+#include "driver/exchanger.h"
+#include "driver/running_batch.h"
+#include "protocol/command_packing.h"
 #include "protocol/exceptions.h"
 
 #include <QSet>
@@ -21,7 +23,7 @@ bool AnswerCarriesNoValues(int code)
 
 } // namespace
 
-int TKelvoDriver::ReadTable(int table, QList<TTableRec>& recs, const QString& caption, QString& errText)
+int TCommandOps::ReadTable(int table, QList<TTableRec>& recs, const QString& caption, QString& errText)
 {
     const auto add = [&recs, table](TkhParser& p, int i) {
         return p.BeginCommand(6) && p.AddInteger(table) && p.AddInteger(recs[i].RecNo);
@@ -31,17 +33,17 @@ int TKelvoDriver::ReadTable(int table, QList<TTableRec>& recs, const QString& ca
     const auto repeat = [this, &caption] {
         for (int send = 1;; ++send) {
             QString code;
-            if (CheckAnswer(code))
+            if (m_x.CheckAnswer(code))
                 return;
             if (InClass(code, 101)) {
-                SetListError(QString());
+                m_x.Batch().SetListError(QString());
                 if (send >= kTableSends)
                     throw EKelvoException(QStringLiteral("Команда не может быть выполнена в данной ситуации"));
                 QThread::msleep(kBusyPauseMs);
             } else if (send >= kTableSends) {
                 return; // read what came
             }
-            SendKept(caption);
+            m_x.Resend(caption);
         }
     };
     const auto take = [&recs, table](TkhCommand& cmd, int i) {
@@ -67,24 +69,24 @@ int TKelvoDriver::ReadTable(int table, QList<TTableRec>& recs, const QString& ca
             field.ValType = type;
             field.Value.SetSingle(v);
         }
-        return tkNext;
+        return TTake::Next;
     };
     int done = 0;
     try {
-        if (SendBatched(static_cast<int>(recs.size()), 4, caption, add, take, done, repeat) == beNoRoom)
-            throw EKelvoException(QStringLiteral("Не удалось сформировать пакет - недостаточно места ни для одной команды"));
+        if (SendBatched(m_x, int(recs.size()), 4, caption, add, take, done, repeat) == TBatchEnd::NoRoom)
+            throw EKelvoException(NoRoomText());
     } catch (const EKelvoException& e) {
         errText = e.Message();
     }
     return done;
 }
 
-bool TKelvoDriver::SendCmds(QList<TCmdRec>& cmds, const QString& caption, int addrMode)
+bool TCommandOps::SendCmds(QList<TCmdRec>& cmds, const QString& caption, int addrMode)
 {
     const auto add = [&cmds](TkhParser& p, int i) { return AddCmdRec(p, cmds[i]); };
     const auto take = [&cmds](TkhCommand& answer, int i) {
         TCmdRec& rec = cmds[i];
-        const int fields = std::max<int>(1, static_cast<int>(rec.Args.size()));
+        const int fields = std::max<int>(1, int(rec.Args.size()));
         for (int j = 0; j < fields; ++j) {
             const TArgPtr arg = answer.PeekArg();
             if (arg && arg->Kind() == TArgKind::ErrCode)
@@ -111,16 +113,34 @@ bool TKelvoDriver::SendCmds(QList<TCmdRec>& cmds, const QString& caption, int ad
             field.ValType = type;
             field.Value.SetSingle(v);
         }
-        return tkNext;
+        return TTake::Next;
     };
     int done = 0;
-    return SendBatched(static_cast<int>(cmds.size()), addrMode, caption, add, take, done) != beNoRoom;
+    return SendBatched(m_x, int(cmds.size()), addrMode, caption, add, take, done) != TBatchEnd::NoRoom;
 }
 
-bool TKelvoDriver::SendCmd(TCmdRec& cmd, const QString& caption, int addrMode)
+bool TCommandOps::SendCmd(TCmdRec& cmd, const QString& caption, int addrMode)
 {
     QList<TCmdRec> one{cmd};
     const bool ok = SendCmds(one, caption, addrMode);
     cmd = one.first();
     return ok;
+}
+
+std::unique_ptr<TkhCommand> TCommandOps::Ask(const TCmdRec& cmd, const QString& caption, int addrMode)
+{
+    TkhParser& p = m_x.BuildRequest(addrMode);
+    if (!AddCmdRec(p, cmd))
+        throw EKelvoException(NoRoomText());
+    m_x.Exchange(caption);
+    auto answer = m_x.Reader().NextCommand();
+    if (!answer)
+        throw EKelvoException(QStringLiteral("Отсутствует код команды в ответе"));
+    // Looked for on a second reader, so that the caller gets every argument.
+    m_x.Reader().ResetReader();
+    const auto scan = m_x.Reader().NextCommand();
+    while (const TArgPtr arg = scan->NextArg())
+        if (arg->Kind() == TArgKind::ErrCode)
+            throw EklvError(scan->Code(), static_cast<const TkhErrCode*>(arg.get())->Text());
+    return answer;
 }

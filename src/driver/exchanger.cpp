@@ -1,54 +1,48 @@
-// The exchange procedure: building a request for an addressing mode, sending
-// it, and checking the answer's sequence nibble and error codes.
+#include "driver/exchanger.h"
 
 #include "channels/kelvo_canal.h"
-#include "driver/kelvo_driver.h"
+#include "driver/running_batch.h"
 #include "protocol/exceptions.h"
 
 #include <QThread>
 
-TkhAddress TKelvoDriver::AddressFor(int mode) const
+namespace {
+
+// Pause before a request is repeated after a sequence mismatch.
+constexpr int kMismatchPauseMs = 500;
+const QString kSyncErr = QStringLiteral("SyncErr");
+
+} // namespace
+
+TExchanger::TExchanger(TSession& session, TDestination& destination, TRunningBatch& batch, const TErrorTexts& texts)
+    : m_session(session), m_destination(destination), m_batch(batch), m_texts(texts)
 {
-    switch (mode) {
-    case 0:
-        return TkhAddress::Broadcast();
-    case 1:
-        return TkhAddress::BroadcastAnswer();
-    case 2:
-        return TkhAddress::Network(m_deviceId);
-    case 3:
-        return TkhAddress::DeviceId(m_deviceId, m_logicalNumber);
-    default:
-        if (m_explicitAddress)
-            return *m_explicitAddress;
-        if (m_deviceId != 0)
-            return TkhAddress::DeviceId(m_deviceId, m_logicalNumber);
-        return TkhAddress::BroadcastAnswer();
-    }
 }
 
-TkhParser& TKelvoDriver::BuildRequest(int addrMode, bool advance)
+TkhParser& TExchanger::BuildRequest(int addrMode, bool advance)
 {
-    m_main.Init(QByteArray(), TkhParser::pmFrame, 2 * m_packetSize);
-    m_main.WriteAddress(AddressFor(addrMode));
+    m_main.Init(QByteArray(), TkhParser::pmFrame, 2 * m_session.PacketSize());
+    m_main.WriteAddress(m_destination.AddressFor(addrMode));
     m_requestSeq = m_seqBit ? nbMinus : nbPlus;
     const bool flipped = m_main.WriteSeq(m_seqBit);
     if (advance)
         m_seqBit = flipped;
-    m_lastAddrMode = addrMode;
     return m_main;
 }
 
-bool TKelvoDriver::Exchange(const QString& caption)
+bool TExchanger::Exchange(const QString& caption)
 {
     m_main.Finish();
     m_request = m_main.Bytes();
-    return SendKept(caption);
+    return Transact(caption);
 }
 
-// Sends the request kept by the last Exchange again, as after a sequence
-// mismatch or a busy controller.
-bool TKelvoDriver::SendKept(const QString& caption)
+bool TExchanger::Resend(const QString& caption)
+{
+    return Transact(caption);
+}
+
+bool TExchanger::Transact(const QString& caption)
 {
     if (!m_channel)
         throw ENoLinkException(QStringLiteral("Нет связи с устройством"));
@@ -56,15 +50,15 @@ bool TKelvoDriver::SendKept(const QString& caption)
         QByteArray answer;
         if (!m_channel->Exchange(m_request, answer, caption))
             throw ENoLinkException(QStringLiteral("Нет связи с устройством"));
-        m_sessionStarted = true;
+        m_session.MarkStarted();
         m_main.SetSource(answer);
         QString code;
         if (CheckAnswer(code))
             return true;
-        if (code == QLatin1String("SyncErr")) {
+        if (code == kSyncErr) {
             if (++mismatches < 2) {
                 LogEvent(QStringLiteral("Рассинхронизация пакетов. Выполняем повторный запрос"));
-                QThread::msleep(500);
+                QThread::msleep(kMismatchPauseMs);
                 continue;
             }
             LogEvent(QStringLiteral("Рассинхронизация пакетов. Прерываем операцию"));
@@ -73,22 +67,21 @@ bool TKelvoDriver::SendKept(const QString& caption)
         if (InClass(code, 16))
             throw EKelvoException(QStringLiteral("Устройство находится в защищенном режиме. Введите пароль"));
         if (InClass(code, 15)) {
-            m_sessionStarted = false;
-            SetListError(QString());
+            m_session.MarkLapsed();
+            m_batch.SetListError(QString());
         }
         // The caller's own check finds and reports the code.
         return true;
     }
 }
 
-bool TKelvoDriver::CheckAnswer(QString& code)
+bool TExchanger::CheckAnswer(QString& code)
 {
     TkhParser& reader = m_main;
     reader.ResetReaderToStart();
-    const int seq = reader.ReadSeq();
     bool ok = true;
-    if (seq != m_requestSeq) {
-        code = QStringLiteral("SyncErr");
+    if (reader.ReadSeq() != m_requestSeq) {
+        code = kSyncErr;
         ok = false;
     } else {
         while (ok) {
@@ -100,7 +93,7 @@ bool TKelvoDriver::CheckAnswer(QString& code)
                     continue;
                 code = static_cast<const TkhErrCode*>(arg.get())->Text();
                 if (!InClass(code, 15))
-                    AddListError(StepErrorText(CurrentCaption(), cmd->Code(), code));
+                    m_batch.AddListError(StepErrorText(m_batch.CurrentCaption(), cmd->Code(), code));
                 ok = false;
                 break;
             }
@@ -108,4 +101,21 @@ bool TKelvoDriver::CheckAnswer(QString& code)
     }
     reader.ResetReader();
     return ok;
+}
+
+QString TExchanger::StepErrorText(const QString& caption, qint32 command, const QString& code) const
+{
+    return QStringLiteral("На шаге \"%1\" произошла ошибка: %2").arg(caption, ErrorText(command, code));
+}
+
+void TExchanger::LogComment(const QString& text)
+{
+    if (m_channel)
+        m_channel->LogComment(text);
+}
+
+void TExchanger::LogEvent(const QString& text)
+{
+    if (m_channel)
+        m_channel->LogMessage(text);
 }

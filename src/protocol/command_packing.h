@@ -2,8 +2,8 @@
 // Puts a generic command record into a request: its code, then each argument
 // (a register address for type 8, otherwise the first value under its type).
 
-#include "protocol/records.h"
 #include "protocol/kh_parser.h"
+#include "protocol/records.h"
 
 // False when the command did not fit whole; the caller rolls it back.
-bool AddCmdRec(TkhParser& parser, const TCmdRec& cmd);
+bool AddCmdRec(TkhParser& request, const TCmdRec& cmd);

@@ -1,16 +1,19 @@
-// The loop every batched operation shares: as many commands as fit into a
-// request, the answer's commands matched to them in order, and the rest in
-// the next request.
+#include "driver/batched_requests.h"
 
-#include "driver/kelvo_driver.h"
+#include "driver/exchanger.h"
 #include "protocol/exceptions.h"
 
-TKelvoDriver::TBatchEnd TKelvoDriver::SendBatched(int count, int addrMode, const QString& caption, const TAddItem& add,
-                                                  const TTakeAnswer& take, int& done, const std::function<void()>& afterExchange)
+QString NoRoomText()
+{
+    return QStringLiteral("Не удалось сформировать пакет - недостаточно места ни для одной команды");
+}
+
+TBatchEnd SendBatched(TExchanger& exchanger, int count, int addrMode, const QString& caption, const TAddItem& add,
+                      const TTakeAnswer& take, int& done, const std::function<void()>& afterExchange)
 {
     bool stalled = false;
     while (done < count) {
-        TkhParser& p = BuildRequest(addrMode);
+        TkhParser& p = exchanger.BuildRequest(addrMode);
         int added = 0;
         for (int i = done; i < count; ++i) {
             if (!add(p, i)) {
@@ -20,20 +23,20 @@ TKelvoDriver::TBatchEnd TKelvoDriver::SendBatched(int count, int addrMode, const
             ++added;
         }
         if (added == 0)
-            return beNoRoom;
-        Exchange(caption);
+            return TBatchEnd::NoRoom;
+        exchanger.Exchange(caption);
         if (afterExchange)
             afterExchange();
         const int before = done;
         while (done < before + added) {
-            const auto cmd = m_main.NextCommand();
+            const auto cmd = exchanger.Reader().NextCommand();
             if (!cmd)
                 break;
             const TTake t = take(*cmd, done);
-            if (t == tkEndOfAnswer)
+            if (t == TTake::EndOfAnswer)
                 break;
-            if (t == tkStop)
-                return beStopped;
+            if (t == TTake::Stop)
+                return TBatchEnd::Stopped;
             ++done;
         }
         // An answer that handles nothing would be asked again without end.
@@ -45,5 +48,5 @@ TKelvoDriver::TBatchEnd TKelvoDriver::SendBatched(int count, int addrMode, const
             stalled = false;
         }
     }
-    return beDone;
+    return TBatchEnd::Done;
 }

@@ -1,0 +1,32 @@
+#pragma once
+// Table reads (command 6) and generic commands over the exchange.
+
+#include "protocol/records.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+class TExchanger;
+class TkhCommand;
+
+class TCommandOps {
+public:
+    explicit TCommandOps(TExchanger& exchanger) : m_x(exchanger) {}
+
+    // Reads the records' fields, several records to a request. A busy
+    // controller (101) is asked again after a pause, ten sends in all. The
+    // number of records read completely; a failure's text goes to errText.
+    int ReadTable(int table, QList<TTableRec>& recs, const QString& caption, QString& errText);
+    // Sends the commands with their arguments and reads the answers back
+    // into the arguments. False when not even the first command fits.
+    bool SendCmds(QList<TCmdRec>& cmds, const QString& caption, int addrMode = 4);
+    bool SendCmd(TCmdRec& cmd, const QString& caption, int addrMode = 4);
+    // Sends one command and returns the answer's first command to read with
+    // the typed getters. An error code in it raises EklvError; an answer
+    // without commands raises "Отсутствует код команды в ответе".
+    std::unique_ptr<TkhCommand> Ask(const TCmdRec& cmd, const QString& caption, int addrMode = 4);
+
+private:
+    TExchanger& m_x;
+};

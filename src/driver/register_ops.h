@@ -1,0 +1,39 @@
+#pragma once
+// Register reads and writes over the exchange: one at a time, or batched
+// into as few requests as the packet size allows.
+
+#include "protocol/records.h"
+
+#include <QString>
+#include <QVariant>
+
+class TExchanger;
+class TkhCommand;
+
+class TRegisterOps {
+public:
+    explicit TRegisterOps(TExchanger& exchanger) : m_x(exchanger) {}
+
+    // Values under ValType into Value, or the answer's code into ErrText
+    // (false). False too when the answer holds no value of that type.
+    bool ReadReg(TRegRec& rec, const QString& caption);
+    // As ReadReg with every value read by its own kind; ValType gets the
+    // kind found.
+    bool ReadRegAnyType(TRegRec& rec, const QString& caption);
+    // ReadReg on a temporary record: its code and first value.
+    bool ReadRegValue(const TRegAddress& addr, quint8 type, const QString& caption, QString& errText, QVariant& value);
+    // Per record its values or its code. With stopAtError the first code
+    // ends the reading (false) and later records keep what they held.
+    bool ReadRegs(TRegArray& recs, const QString& caption, bool stopAtError);
+    // The first value under ValType; the answer's code into ErrText (false).
+    bool WriteReg(TRegRec& rec, const QString& caption);
+    // Per record the code it was answered with, empty when written.
+    bool WriteRegs(TRegArray& recs, const QString& caption);
+
+private:
+    bool ReadRegImpl(TRegRec& rec, const QString& caption, bool anyType);
+    bool ReadFirstValue(TkhCommand& cmd, TRegRec& rec, bool anyType);
+    void AppendValues(TkhCommand& cmd, TRegRec& rec, bool anyType);
+
+    TExchanger& m_x;
+};

@@ -1,0 +1,35 @@
+#pragma once
+// The controller session as the driver keeps it: whether a session start is
+// needed, and the packet size agreed. Read and written by the driver thread
+// during a batch and by the main thread between batches, hence atomic.
+
+#include <atomic>
+
+class TSession {
+public:
+    static constexpr int kDefaultPacketSize = 200;
+
+    bool Started() const { return m_started.load(); }
+    // Any valid answer counts as a session.
+    void MarkStarted() { m_started = true; }
+    // An answer of class 15: the controller forgot the session.
+    void MarkLapsed() { m_started = false; }
+
+    // The session-start action's report: a size above 0 starts the session
+    // with the smaller of it and the limit; 0 changes nothing.
+    void SessionStarted(int size);
+
+    // Bytes of one request; its capacity in nibbles is twice that.
+    int PacketSize() const { return m_packetSize.load(); }
+    int PacketLimit() const { return m_packetLimit.load(); }
+    int ProposedPacketSize() const { return m_proposedPacketSize.load(); }
+    // A new limit becomes the packet size, and the session is started again
+    // to agree on it.
+    void SetPacketLimit(int bytes);
+
+private:
+    std::atomic<bool> m_started{false};
+    std::atomic<int> m_packetSize{kDefaultPacketSize};
+    std::atomic<int> m_packetLimit{kDefaultPacketSize};
+    std::atomic<int> m_proposedPacketSize{kDefaultPacketSize};
+};
