@@ -6,7 +6,12 @@
 #include "driver/kelvo_driver.h"
 #include "model/param_catalogue.h"
 #include "ui/message_boxes.h"
+#include "ui/about_box.h"
+#include "ui/line_view.h"
 #include "ui/main_pages.h"
+#include "ui/over_mode_dialog.h"
+#include "ui/param_description.h"
+#include "ui/value_editor.h"
 #include "ui/port_dialog.h"
 
 #include <QApplication>
@@ -18,6 +23,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
@@ -60,6 +66,10 @@ TForm1::TForm1(QWidget* parent, bool openChannelDialog)
     // The channel dialog comes right after the main window and creates the driver.
     m_port = new TfPort(*this);
     m_driver = m_port->TakeDriver();
+    m_valueEditor = new TfmPopup(this);
+    m_parDesc = new TfParDesc(this);
+    m_lineView = new TfLineView(this);
+    m_overMode = new TfOverMode(this);
     ShowDirectMode();
     UpdateLinkActions();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &TForm1::ApplicationStateChanged);
@@ -107,6 +117,10 @@ void TForm1::BuildActions()
     connect(m_aChannel, &QAction::triggered, this, &TForm1::OpenChannelDialog);
     connect(m_aAdminPassword, &QAction::triggered, this, &TForm1::ChangeAdminPassword);
     connect(m_aSpeed, &QAction::triggered, this, &TForm1::ChangeControlSpeed);
+    connect(m_aAbout, &QAction::triggered, this, [this] { ShowAbout(this); });
+    // F1 anywhere in the window: the program's own help, there being no system help file to ask.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] { m_parDesc->ShowDescription(QStringLiteral("Main"), QStringLiteral("Справка")); });
 
     // The windows behind these come with their own work; until then they stay off.
     for (QAction* later : {m_aArbitrary, m_aExportHtml, m_aExportFills, m_aDeviceLog, m_aFuels, m_aLogParams, m_aModules})

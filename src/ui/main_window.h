@@ -24,6 +24,10 @@ class QTabWidget;
 class QTimer;
 class TActionList;
 class TKelvoDriver;
+class TfLineView;
+class TfmPopup;
+class TfOverMode;
+class TfParDesc;
 class TfPort;
 
 class TForm1 : public QMainWindow {
@@ -47,6 +51,11 @@ public:
     // --- what the pages and service windows use
     TKelvoDriver* Driver() const { return m_driver.get(); }
     TfPort* PortDialog() const { return m_port; }
+    // The shared dialogs, created once at start-up.
+    TfmPopup* ValueEditor() const { return m_valueEditor; }
+    TfParDesc* ParamDescription() const { return m_parDesc; }
+    TfLineView* LineView() const { return m_lineView; }
+    TfOverMode* OverModeDialog() const { return m_overMode; }
     TParamList& Catalogue() { return m_catalogue; }
     // The current configuration and the reference copy it is compared with.
     TConfRec& Conf() { return m_conf; }
@@ -159,6 +168,10 @@ private:
 
     std::unique_ptr<TKelvoDriver> m_driver;
     TfPort* m_port = nullptr;
+    TfmPopup* m_valueEditor = nullptr;
+    TfParDesc* m_parDesc = nullptr;
+    TfLineView* m_lineView = nullptr;
+    TfOverMode* m_overMode = nullptr;
     TParamList m_catalogue;
     TConfRec m_conf;
     TConfRec m_confRef;

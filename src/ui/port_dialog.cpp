@@ -250,16 +250,18 @@ void TfPort::ConfigureCom()
     auto* com = qobject_cast<TKelvoCOMCanal*>(m_driver->Channel());
     if (!com)
         return;
-    TfComSettings dialog(this);
-    dialog.Fill(com->Settings(), m_echo);
-    if (dialog.exec() != QDialog::Accepted)
+    // One dialog for the run: a speed it does not list leaves its list as last shown.
+    if (!m_comSettings)
+        m_comSettings = new TfComSettings(this);
+    m_comSettings->Fill(com->Settings(), m_echo);
+    if (m_comSettings->exec() != QDialog::Accepted)
         return;
     try {
-        com->SetSettings(dialog.Applied(com->Settings()));
+        com->SetSettings(m_comSettings->Applied(com->Settings()));
     } catch (const std::exception& e) {
         ShowWarningBox(QString::fromUtf8(e.what()));
     }
-    SetEcho(dialog.Echo());
+    SetEcho(m_comSettings->Echo());
     RefreshControls();
 }
 

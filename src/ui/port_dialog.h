@@ -14,6 +14,7 @@ class QPushButton;
 class QRadioButton;
 class QSettings;
 class TForm1;
+class TfComSettings;
 class TKelvoDriver;
 
 class TfPort : public QDialog {
@@ -54,6 +55,7 @@ public:
     QPushButton* ChooseButton() const { return m_choose; }
     QComboBox* PortList() const { return m_ports; }
     QComboBox* DeviceList() const { return m_devices; }
+    TfComSettings* ComSettingsDialog() const { return m_comSettings; }
 
 protected:
     void done(int result) override;
@@ -76,6 +78,7 @@ private:
     QComboBox* m_devices = nullptr;
     QPushButton* m_choose = nullptr;
     QPushButton* m_settings = nullptr;
+    TfComSettings* m_comSettings = nullptr;
 };
 
 // The settings of the program: QSettings("Kelvo", "Z740I").
