@@ -12,16 +12,14 @@ bool DecodeBfText(const QString& match, QByteArray& bytes)
         const QString group = digits.mid(i, 5);
         bool ok = false;
         const uint value = group.toUInt(&ok);
-        if (!ok)
+        if (!ok || value > (group.size() == 5 ? 0xFFFFu : 0xFFu)) {
+            bytes.clear();
             return false;
+        }
         if (group.size() == 5) {
-            if (value > 0xFFFF)
-                return false;
             bytes += char(value >> 8);
             bytes += char(value & 0xFF);
         } else {
-            if (value > 0xFF)
-                return false;
             bytes += char(value);
         }
     }
