@@ -6,10 +6,11 @@ PACKAGES := build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools \
             qt6-serialport-dev zlib1g-dev fonts-dejavu-core
 BENCH_PACKAGES := libbenchmark-dev
 FUZZ_PACKAGES  := clang libclang-rt-14-dev
+SHOT_PACKAGES  := xvfb xauth
 # ccache, when the machine has it, makes rebuilds in several checkouts cheap.
 LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: all deps build test run bench fuzz clean
+.PHONY: all deps build test run screenshots bench fuzz clean
 
 all: build
 
@@ -37,6 +38,11 @@ test: build
 
 run: build
 	./scripts/run-demo.sh $(BUILD)
+
+# Every window as a PNG under $(BUILD)/screenshots, on a virtual display when there is no real one.
+screenshots: build
+	$(call install,$(SHOT_PACKAGES))
+	./scripts/screenshots.sh $(BUILD)
 
 bench: deps
 	$(call install,$(BENCH_PACKAGES))

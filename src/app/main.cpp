@@ -1,11 +1,17 @@
 // The program: with exactly two arguments (a serial port and an image file)
 // the unattended image mode, otherwise the windowed tool.
 
+#include "build_stamp.h"
+
+#include "channels/kelvo_canal.h"
+#include "driver/kelvo_driver.h"
 #include "trace/kelvo_log.h"
 #include "ui/main_window.h"
+#include "ui/port_dialog.h"
 #include "ui/program_files.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -23,8 +29,20 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    const TBuildInfo info = StampedBuildInfo();
+    SetBuildInfo(info);
+    SetProgramIdent(FormatProgramIdent(QFileInfo(QCoreApplication::applicationFilePath()).fileName(), info.Version,
+                                       BuildTimeText(info.BuildTime), info.Revision));
     TKelvoLog::SetDefaultBaseDir(ProgramFileDir());
+
     TForm1 window;
+    // The demo's simulated controller: a port named in the environment, never
+    // by arguments (two of them would mean the image mode).
+    const QString demoPort = qEnvironmentVariable("KELVO740_PORT");
+    if (!demoPort.isEmpty() && window.Driver()->Channel()) {
+        window.Driver()->Channel()->SetName(demoPort);
+        window.PortDialog()->SetPortText(demoPort);
+    }
     window.show();
     return app.exec();
 }

@@ -22,49 +22,78 @@ QWidget* BoxParent()
     return QApplication::activeWindow();
 }
 
-TBoxReply ShowMessage(const TBoxRequest& request)
+QMessageBox* CreateMessageBox(const TBoxRequest& request, QWidget* parent)
 {
-    QMessageBox box(BoxParent());
-    box.setWindowTitle(kProgramTitle);
-    box.setText(request.Text);
+    auto* box = new QMessageBox(parent);
+    box->setWindowTitle(kProgramTitle);
+    box->setText(request.Text);
     switch (request.Kind) {
     case TBoxRequest::bkWarning:
-        box.setIcon(QMessageBox::Warning);
+        box->setIcon(QMessageBox::Warning);
         break;
     case TBoxRequest::bkYesNo:
-        box.setIcon(QMessageBox::Question);
+        box->setIcon(QMessageBox::Question);
         break;
     default:
-        box.setIcon(QMessageBox::Information);
+        box->setIcon(QMessageBox::Information);
         break;
     }
     if (request.Kind == TBoxRequest::bkYesNo) {
-        QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
-        QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
-        box.setEscapeButton(no);
-        box.exec();
-        return {box.clickedButton() == yes, {}};
+        QPushButton* yes = box->addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+        QPushButton* no = box->addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+        box->setDefaultButton(yes);
+        box->setEscapeButton(no);
+    } else {
+        box->setDefaultButton(box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
     }
-    box.setDefaultButton(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
-    box.exec();
-    return {true, {}};
+    return box;
 }
 
-TBoxReply ShowInput(const TBoxRequest& request)
+QDialog* CreateInputDialog(const TBoxRequest& request, QWidget* parent)
 {
-    std::unique_ptr<QWidget> widget(CreateInputDialog(request, BoxParent()));
-    auto* dialog = static_cast<QDialog*>(widget.get());
-    if (dialog->exec() != QDialog::Accepted)
-        return {};
-    return {true, dialog->findChild<QLineEdit*>()->text()};
+    auto* dialog = new QDialog(parent);
+    dialog->setWindowTitle(request.Caption);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* prompt = new QLabel(request.Text, dialog);
+    prompt->setWordWrap(true);
+    auto* edit = new QLineEdit(request.Value, dialog);
+    edit->setMaxLength(255);
+    edit->setEchoMode(request.Masked ? QLineEdit::Password : QLineEdit::Normal);
+    edit->selectAll();
+    prompt->setBuddy(edit);
+    edit->setAccessibleName(request.Text);
+    auto* buttons = new QDialogButtonBox(dialog);
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    ok->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(prompt);
+    layout->addWidget(edit);
+    layout->addWidget(buttons);
+    // About 180 dialog units wide, as the box always was.
+    dialog->setMinimumWidth(dialog->fontMetrics().averageCharWidth() * 45);
+    return dialog;
+}
+
+TBoxReply ShowBox(const TBoxRequest& request)
+{
+    std::unique_ptr<QDialog> box(CreateBox(request, BoxParent()));
+    const int result = box->exec();
+    if (request.Kind == TBoxRequest::bkInput)
+        return result == QDialog::Accepted ? TBoxReply{true, box->findChild<QLineEdit*>()->text()} : TBoxReply{};
+    if (request.Kind == TBoxRequest::bkYesNo) {
+        auto* message = static_cast<QMessageBox*>(box.get());
+        return {message->clickedButton() == message->defaultButton(), {}};
+    }
+    return {true, {}};
 }
 
 TBoxReply Ask(const TBoxRequest& request)
 {
     if (Handler())
         return Handler()(request);
-    return request.Kind == TBoxRequest::bkInput ? ShowInput(request) : ShowMessage(request);
+    return ShowBox(request);
 }
 
 } // namespace
@@ -97,29 +126,9 @@ bool InputBox(const QString& caption, const QString& prompt, QString& text, bool
     return reply.Accepted;
 }
 
-QWidget* CreateInputDialog(const TBoxRequest& request, QWidget* parent)
+QDialog* CreateBox(const TBoxRequest& request, QWidget* parent)
 {
-    auto* dialog = new QDialog(parent);
-    dialog->setWindowTitle(request.Caption);
-    auto* layout = new QVBoxLayout(dialog);
-    auto* prompt = new QLabel(request.Text, dialog);
-    prompt->setWordWrap(true);
-    auto* edit = new QLineEdit(request.Value, dialog);
-    edit->setMaxLength(255);
-    edit->setEchoMode(request.Masked ? QLineEdit::Password : QLineEdit::Normal);
-    edit->selectAll();
-    prompt->setBuddy(edit);
-    edit->setAccessibleName(request.Text);
-    auto* buttons = new QDialogButtonBox(dialog);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    ok->setDefault(true);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    layout->addWidget(prompt);
-    layout->addWidget(edit);
-    layout->addWidget(buttons);
-    // About 180 dialog units wide, as the box always was.
-    dialog->setMinimumWidth(dialog->fontMetrics().averageCharWidth() * 45);
-    return dialog;
+    if (request.Kind == TBoxRequest::bkInput)
+        return CreateInputDialog(request, parent);
+    return CreateMessageBox(request, parent);
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QDialog;
 class QWidget;
 
 // The caption of every box: the main window's title.
@@ -38,6 +39,6 @@ bool AskYesNo(const QString& text);
 // True and the new text for "OK"; text is left alone on "Отмена".
 bool InputBox(const QString& caption, const QString& prompt, QString& text, bool masked = false);
 
-// The box that the real handler shows for an input request; public so that it
-// can be seen in screenshots.
-QWidget* CreateInputDialog(const TBoxRequest& request, QWidget* parent = nullptr);
+// The dialog the real handler shows for a request, not yet shown; public so
+// that the boxes can be seen in screenshots.
+QDialog* CreateBox(const TBoxRequest& request, QWidget* parent = nullptr);

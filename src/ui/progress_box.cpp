@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -10,7 +11,13 @@ TfProgress::TfProgress(QWidget* parent)
 {
     setObjectName(QStringLiteral("fProgress"));
     setModal(true);
-    auto* frame = new QVBoxLayout(this);
+    // Without a window frame the box draws its own edge.
+    auto* edge = new QFrame(this);
+    edge->setFrameStyle(QFrame::Box | QFrame::Plain);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(edge);
+    auto* frame = new QVBoxLayout(edge);
     m_text = new QLabel(this);
     QFont big = m_text->font();
     big.setPixelSize(19);

@@ -162,6 +162,9 @@ QWidget* TfmPopup::Build496Page()
         menu->popup(m_providersButton->mapToGlobal(QPoint(m_providersButton->width(), m_providersButton->height())));
     });
     grid->addWidget(m_providersButton, 1, 3);
+    grid->setColumnStretch(0, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 1);
     return page;
 }
 
