@@ -47,7 +47,12 @@ TSimAnswer SimWriteRegister(TkhCommand& command, TSimDevice& device)
     if (!ReadSimValues(command, type, values) || values.isEmpty())
         return answer.Add(TSimArg::OfError(kSimBadArgument));
     const TRegAddress at = *addr;
-    answer.Commit = [&device, at, values] { device.ApplyWrite(at, values); };
+    answer.Commit = [&device, at, values] {
+        device.ApplyWrite(at, values);
+        // The control-system speed is the speed of the line this request came on.
+        if (SimRegKey(at) == SimRegKey(SimRegAddress(QStringLiteral("452"))) && values.value(0).toInt() > 0)
+            device.SetBaud(values.value(0).toInt());
+    };
     return answer;
 }
 

@@ -217,6 +217,7 @@ void TSimPty::Answer(const QByteArray& request)
         ++m_ignored;
         return;
     }
+    const int baudBefore = m_engine.Device().Baud();
     const TSimReply reply = m_engine.Handle(request);
     // The controller starts only once the request has come in whole.
     if (!Wait(WireNanoseconds(request.size(), m_baud)))
@@ -226,6 +227,9 @@ void TSimPty::Answer(const QByteArray& request)
     if (reply.Wire.isEmpty() || !Wait(qint64(reply.DelayMs) * 1000000))
         return;
     Send(reply.Wire);
+    // A control-system speed this request wrote takes effect once its answer is out.
+    if (const int baud = m_engine.Device().Baud(); baud != baudBefore)
+        SetBaudRate(baud);
 }
 
 void TSimPty::Serve()

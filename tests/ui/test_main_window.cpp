@@ -337,6 +337,7 @@ private slots:
         TUiFixture f;
         f.OpenLink();
         f.Engine.Device().SetRegister(QStringLiteral("101"), vtInteger, {77});
+        f.Engine.Device().SetWriteOnly(QStringLiteral("101"), true);
         f.Boxes.Answer(true, typed);
         TriggerMenu(*f.Form, QStringLiteral("Смена пароля администратора (для терминала)"));
         QTRY_COMPARE(f.Form->StatusText(), status);
@@ -365,7 +366,6 @@ private slots:
     {
         TUiFixture f;
         f.OpenLink();
-        f.Engine.Device().SetRegister(QStringLiteral("452"), vtInteger, {19200});
         OnNextDialog<TfBaudRate>([](TfBaudRate* d) {
             // The simulator's channel has no serial speed: nothing selected.
             QCOMPARE(d->SelectedText(), QString());
