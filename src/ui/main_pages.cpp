@@ -1,5 +1,7 @@
 #include "ui/main_pages.h"
 
+#include "ui/config_page.h"
+
 #include <QFrame>
 
 QString PageCaption(TForm1::TPageIndex page)
@@ -28,6 +30,8 @@ QString PageCaption(TForm1::TPageIndex page)
 QWidget* CreatePage(TForm1::TPageIndex page, TForm1& main)
 {
     switch (page) {
+    case TForm1::tsConfig:
+        return new TConfigPage(main);
     default:
         // The pages still to be built show an empty frame in their place.
         Q_UNUSED(main);
