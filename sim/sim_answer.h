@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <vector>
 
 class TkhParser;
 
@@ -32,6 +33,16 @@ struct TSimAnswer {
     // the frame: a command the answer has no room for is not carried out, the
     // tool sends it again.
     std::function<void()> Commit;
+    // Further answer commands for the same request command (a journal sends
+    // one per record). Each goes in while the frame has room; the first that
+    // does not fit ends the answer.
+    std::vector<TSimAnswer> More;
+    // No answer command at all for this request command.
+    bool Omit = false;
+    // The controller falls silent here: the answer ends before this command
+    // (and is not sent when it holds none), and nothing is answered from then
+    // on until the faults are cleared - a line cut in the middle of a read.
+    bool Mute = false;
 
     TSimAnswer() = default;
     explicit TSimAnswer(int code) : Code(code) {}
@@ -39,6 +50,12 @@ struct TSimAnswer {
     {
         Args.append(arg);
         return *this;
+    }
+    static TSimAnswer Muted()
+    {
+        TSimAnswer a;
+        a.Mute = true;
+        return a;
     }
 };
 

@@ -4,6 +4,7 @@
 #include "protocol/kh_command.h"
 #include "sim/sim_commands.h"
 #include "sim/sim_error.h"
+#include "sim/sim_json_reader.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -89,57 +90,7 @@ bool HasConfig(const TSimDevice& device)
 
 // --- profile
 
-class TConfigReader {
-public:
-    explicit TConfigReader(QString origin) : m_origin(std::move(origin)) {}
-
-    [[noreturn]] void Fail(const QString& where, const QString& what) const
-    {
-        throw ESimError(QStringLiteral("%1: %2: %3").arg(m_origin, where, what));
-    }
-
-    QJsonObject Object(const QJsonValue& v, const QStringList& allowed, const QString& where) const
-    {
-        if (!v.isObject())
-            Fail(where, QStringLiteral("expected an object"));
-        const QJsonObject obj = v.toObject();
-        for (const QString& key : obj.keys())
-            if (!allowed.contains(key))
-                Fail(where, QStringLiteral("unknown key \"%1\" (known: %2)").arg(key, allowed.join(QStringLiteral(", "))));
-        return obj;
-    }
-
-    QJsonArray Array(const QJsonValue& v, qsizetype maxSize, const QString& where) const
-    {
-        if (!v.isArray())
-            Fail(where, QStringLiteral("expected an array"));
-        const QJsonArray a = v.toArray();
-        if (a.size() > maxSize)
-            Fail(where, QStringLiteral("%1 entries, at most %2").arg(a.size()).arg(maxSize));
-        return a;
-    }
-
-    qint32 Integer(const QJsonValue& v, qint64 min, qint64 max, const QString& where) const
-    {
-        const double d = v.toDouble();
-        if (!v.isDouble() || !std::isfinite(d) || d != std::floor(d))
-            Fail(where, QStringLiteral("expected a whole number"));
-        if (d < double(min) || d > double(max))
-            Fail(where, QStringLiteral("%1 is out of range %2..%3").arg(v.toVariant().toString()).arg(min).arg(max));
-        return qint32(d);
-    }
-
-    qint32 Optional(const QJsonObject& obj, const QString& key, qint32 def, qint64 min, qint64 max,
-                    const QString& where) const
-    {
-        return obj.contains(key) ? Integer(obj.value(key), min, max, where + QLatin1Char('.') + key) : def;
-    }
-
-private:
-    QString m_origin;
-};
-
-TSimConfig ReadConfig(const TConfigReader& r, const QJsonObject& obj, const QString& where)
+TSimConfig ReadConfig(const TSimJsonReader& r, const QJsonObject& obj, const QString& where)
 {
     TSimConfig config;
     int hoseNumber = 0;
@@ -391,7 +342,7 @@ TSimAnswer SimConfigWriteRegister(TkhCommand& command, TSimDevice& device)
 void ApplySimConfigProfile(const QJsonValue& value, const QString& origin, TSimDeviceState& state)
 {
     const QString where = QStringLiteral("configuration");
-    const TConfigReader r(origin);
+    const TSimJsonReader r(origin);
     const QJsonObject obj = r.Object(value,
                                      {QStringLiteral("sides"), QStringLiteral("tankCount"), QStringLiteral("projectVariant"),
                                       QStringLiteral("protocols"), QStringLiteral("refuse"), QStringLiteral("comment")},

@@ -6,6 +6,7 @@
 
 #include "protocol/block_cipher.h"
 #include "protocol/register_address.h"
+#include "sim/sim_journal_state.h"
 #include "sim/sim_values.h"
 
 #include <QMap>
@@ -43,6 +44,7 @@ struct TSimDeviceState {
     bool Protected = false;
     QMap<QString, TSimRegister> Registers;          // by SimRegKey
     QMap<qint32, QMap<qint32, TSimRecord>> Tables;  // table -> record -> fields
+    TSimJournals Journals;                          // sim_journals.h
 };
 
 // One key per register: default components (anything below 2) all count as
@@ -123,6 +125,14 @@ public:
     // it has lapsed).
     quint32 SecureSession() const;
     void SetSecureSession(quint32 session);
+
+    // --- journals (sim_journals.h): f runs on them under the device's lock,
+    // so it must not call back into the device.
+    template <class F> auto WithJournals(F&& f)
+    {
+        std::unique_lock lock(m_mutex);
+        return f(m_state.Journals);
+    }
 
 private:
     TSimRegister* Find(const QString& addr);

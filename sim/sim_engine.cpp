@@ -8,6 +8,7 @@
 #include "protocol/kh_parser.h"
 #include "sim/sim_commands.h"
 #include "sim/sim_config.h"
+#include "sim/sim_journals.h"
 #include "sim/sim_secure.h"
 
 #include <mutex>
@@ -138,6 +139,32 @@ int FinishedSize(const TkhParser& p)
     return nibbles / 2 + 1 + 2;
 }
 
+enum class TPut { Done, Full, Mute };
+
+// One request command's answer commands, each only while the frame has
+// room; written counts the commands in the frame.
+TPut PutAnswer(TkhParser& p, const TSimAnswer& answer, int& written)
+{
+    if (answer.Omit)
+        return TPut::Done;
+    auto put = [&p, &written](const TSimAnswer& piece) {
+        if (piece.Mute)
+            return TPut::Mute;
+        if (!WriteSimAnswer(p, piece) || FinishedSize(p) > TSimEngine::kMaxAnswerBytes) {
+            p.RollbackCommand();
+            return TPut::Full;
+        }
+        ++written;
+        if (piece.Commit)
+            piece.Commit();
+        return TPut::Done;
+    };
+    TPut r = put(answer);
+    for (size_t i = 0; r == TPut::Done && i < answer.More.size(); ++i)
+        r = put(answer.More[i]);
+    return r;
+}
+
 bool ReadsTable(const std::vector<std::unique_ptr<TkhCommand>>& commands)
 {
     for (const auto& c : commands)
@@ -171,9 +198,11 @@ TSimEngine::TSimEngine()
 {
     m_handlers.insert(1, SimReadRegister);
     m_handlers.insert(2, SimWithPasswordRegister(SimConfigWriteRegister));
-    m_handlers.insert(6, SimReadTable);
+    m_handlers.insert(6, SimJournalReadTable); // tables 2, 7, 8; the others as SimReadTable
     m_handlers.insert(19, SimDeviceInfo);
     m_handlers.insert(29, SimSessionStart);
+    m_handlers.insert(44, SimEventJournal);
+    m_handlers.insert(46, SimDeviceLog);
 }
 
 TSimEngine::TSimEngine(const TSimDeviceState& state) : TSimEngine()
@@ -236,6 +265,8 @@ TSimReply TSimEngine::Handle(const QByteArray& request)
     m_counters.RequestsReceived++;
     m_counters.BytesIn += request.size();
     m_counters.LastRequest = request;
+    if (m_faults.Silent())
+        return reply;
     // An echoing adapter sends back whatever it carried, good or bad.
     if (m_faults.Echo())
         reply.Echo = request;
@@ -283,18 +314,22 @@ TSimReply TSimEngine::Handle(const QByteArray& request)
     p.WriteAddress(own);
     p.WriteSeq(seqSet);
     // As many answers as the frame holds; the tool sends the rest again.
+    int written = 0;
+    bool mute = false;
     for (auto& c : commands) {
         const TSimAnswer a = Answer(*c, plan, false, maxSealed);
-        if (!WriteSimAnswer(p, a)) {
-            p.RollbackCommand();
+        const TPut put = PutAnswer(p, a, written);
+        if (put == TPut::Mute)
+            mute = true;
+        if (put != TPut::Done)
             break;
+    }
+    if (mute) {
+        m_faults.SetSilent(true);
+        if (written == 0) {
+            m_counters.AnswersDropped++;
+            return finish();
         }
-        if (FinishedSize(p) > kMaxAnswerBytes) {
-            p.RollbackCommand();
-            break;
-        }
-        if (a.Commit)
-            a.Commit();
     }
     p.Finish();
     reply.Answer = p.Bytes();

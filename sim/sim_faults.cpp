@@ -81,11 +81,23 @@ void TSimFaults::SetProtected(bool on)
     m_protected = on;
 }
 
+void TSimFaults::SetSilent(bool on)
+{
+    std::unique_lock lock(m_mutex);
+    m_silent = on;
+}
+
+bool TSimFaults::Silent() const
+{
+    std::unique_lock lock(m_mutex);
+    return m_silent;
+}
+
 void TSimFaults::Clear()
 {
     std::unique_lock lock(m_mutex);
     m_corrupt = m_drop = m_delayMs = m_overlong = m_lapseEvery = m_lapseCount = m_busyTables = 0;
-    m_echo = m_wrongSeqOnce = m_wrongSeqAlways = m_protected = false;
+    m_echo = m_wrongSeqOnce = m_wrongSeqAlways = m_protected = m_silent = false;
     m_garbage.clear();
 }
 

@@ -38,6 +38,10 @@ public:
     void BusyTableReads(int n);
     // Every command is answered with code 16.
     void SetProtected(bool on);
+    // Nothing is answered and no request is carried out, as when the line is
+    // cut; an answer that mutes the controller sets it.
+    void SetSilent(bool on);
+    bool Silent() const;
 
     // All faults off.
     void Clear();
@@ -81,4 +85,5 @@ private:
     int m_lapseCount = 0;
     int m_busyTables = 0;
     bool m_protected = false;
+    bool m_silent = false;
 };

@@ -3,6 +3,7 @@
 #include "sim/sim_config.h"
 #include "sim/sim_error.h"
 #include "sim/sim_secure.h"
+#include "sim/sim_journals.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -247,6 +248,7 @@ TSimDeviceState ParseSimProfile(const QByteArray& json, const QString& origin)
                 {QStringLiteral("name"), QStringLiteral("id"), QStringLiteral("netAddress"), QStringLiteral("baud"),
                  QStringLiteral("packetSize"), QStringLiteral("oldController"), QStringLiteral("registers"),
                  QStringLiteral("tables"), QStringLiteral("configuration"), QStringLiteral("secure"),
+                 QStringLiteral("journals"),
                  QStringLiteral("comment")},
                 QString());
 
@@ -319,7 +321,15 @@ TSimDeviceState ParseSimProfile(const QByteArray& json, const QString& origin)
         ApplySimConfigProfile(top.value(QStringLiteral("configuration")), origin, state);
     if (top.contains(QStringLiteral("secure")))
         ApplySimSecureProfile(top.value(QStringLiteral("secure")), origin, state);
+    if (top.contains(QStringLiteral("journals")))
+        ApplySimJournalProfile(top.value(QStringLiteral("journals")), origin, state);
     return state;
+}
+
+TSimRecord ParseSimProfileRecord(const QJsonValue& value, const QString& origin, const QString& where)
+{
+    const TProfileReader r(origin);
+    return ReadRecord(r, value, where);
 }
 
 TSimDeviceState LoadSimProfile(const QString& path)
