@@ -124,6 +124,12 @@ public:
     bool HideUnusedParams() const { return m_hideUnused; }
     void SetHideUnusedParams(bool on) { m_hideUnused = on; }
 
+public slots:
+    // What the journal readers report while they read: the progress box's
+    // second line.
+    void ShowReadPercent(int percent);
+    void ShowReadCount(int count);
+
 signals:
     // The link was opened or closed: device buttons follow it.
     void LinkStateChanged(bool open);

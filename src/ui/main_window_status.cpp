@@ -5,6 +5,7 @@
 
 #include "driver/kelvo_driver.h"
 #include "ui/message_boxes.h"
+#include "ui/progress_box.h"
 #include "ui/status_text.h"
 
 #include <QLabel>
@@ -81,4 +82,14 @@ QString TForm1::LinkStateText() const
 void TForm1::SetStatusClearInterval(int ms)
 {
     m_statusClear->setInterval(ms);
+}
+
+void TForm1::ShowReadPercent(int percent)
+{
+    SetDetail(QStringLiteral("Считано: %1 %").arg(percent));
+}
+
+void TForm1::ShowReadCount(int count)
+{
+    SetDetail(QStringLiteral("Считано записей: %1").arg(count));
 }

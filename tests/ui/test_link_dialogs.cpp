@@ -8,6 +8,7 @@
 #include "sim/sim_pty.h"
 #include "ui/com_settings_dialog.h"
 #include "ui/control_speed_dialog.h"
+#include "ui/tcp_settings_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -186,6 +187,49 @@ private slots:
         QVERIFY(form.StatusText() != QStringLiteral("Скорость системы управления установлена"));
         QCOMPARE(Serial(form)->BaudRate(), 19200);
         pty.Stop();
+    }
+
+    void tcpSettings_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("port") << QStringLiteral("7400") << true;
+        QTest::newRow("zero") << QStringLiteral("0") << false;
+        QTest::newRow("negative") << QStringLiteral("-1") << false;
+        QTest::newRow("text") << QStringLiteral("port") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void tcpSettings()
+    {
+        QFETCH(QString, port);
+        QFETCH(bool, closes);
+        TfTCPSett dialog;
+        QVERIFY(dialog.AddressBox()->findText(QStringLiteral("127.0.0.1")) >= 0); // loopback is listed
+        dialog.Fill(QStringLiteral("0.0.0.0"), port);
+        dialog.OkClicked();
+        QCOMPARE(dialog.result() == QDialog::Accepted, closes);
+        QCOMPARE(dialog.Address(), QStringLiteral("0.0.0.0"));
+        QCOMPARE(dialog.Port(), port);
+    }
+
+    // Over a real port: the controller going away mid-run is reported as a
+    // failed operation, and the window goes on.
+    void portThatVanishes()
+    {
+        TSimEngine engine(DefaultSimProfile());
+        auto pty = std::make_unique<TSimPty>(engine);
+        pty->Start();
+        TBoxScript boxes;
+        TForm1 form(nullptr, false);
+        form.PortDialog()->SetPortText(pty->PortPath());
+        form.PortDialog()->ChooseClicked();
+        QVERIFY(form.LinkOpen());
+        form.Driver()->Channel()->SetTimeout(200);
+        pty.reset();
+        form.ReadDeviceId();
+        QVERIFY2(form.StatusText().startsWith(QStringLiteral("Ошибка: ")), qPrintable(form.StatusText()));
+        QCOMPARE(form.IdText(), QString());
+        QTRY_VERIFY(!form.Driver()->IsBusy());
     }
 
     void busyDriverKeepsTheComSettingsClosed()

@@ -111,17 +111,18 @@ private slots:
     void statusClearsAfterTheLastMessage()
     {
         TUiFixture f;
-        f.Form->SetStatusClearInterval(300);
+        // Generous margins: a loaded machine may oversleep.
+        f.Form->SetStatusClearInterval(2000);
         f.Form->ShowStatus(QStringLiteral("первое"), Qt::red);
-        QTest::qWait(200);
+        QTest::qWait(1200);
         f.Form->ShowStatus(QStringLiteral("второе"));
-        QTest::qWait(200);
+        QTest::qWait(1200);
         QCOMPARE(f.Form->StatusText(), QStringLiteral("второе"));
-        QTRY_COMPARE(f.Form->StatusText(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(f.Form->StatusText(), QString(), 5000);
         QVERIFY(!f.Form->StatusColor().isValid());
 
         f.Form->ShowWarning(QStringLiteral("останется"), false);
-        QTest::qWait(500);
+        QTest::qWait(2500);
         QCOMPARE(f.Form->StatusText(), QStringLiteral("останется"));
         QCOMPARE(f.Form->StatusColor(), QColor(Qt::yellow));
     }
@@ -284,6 +285,37 @@ private slots:
         QCOMPARE(read.at(0).at(0).toBool(), false);
         QVERIFY(!f.Form->ConfigRead());
         QVERIFY2(f.Form->StatusText().startsWith(QStringLiteral("Ошибка: ")), qPrintable(f.Form->StatusText()));
+    }
+
+    void portReleasedWhileInTheBackground()
+    {
+        TUiFixture f;
+        f.OpenLink();
+        f.Form->ApplicationStateChanged(Qt::ApplicationInactive);
+        QVERIFY(f.Form->LinkOpen()); // not asked to
+        for (QAction* a : f.Form->findChildren<QAction*>())
+            if (a->text() == QStringLiteral("Освобождать COM-порт пока окно не в фокусе"))
+                a->setChecked(true);
+        f.Form->ApplicationStateChanged(Qt::ApplicationInactive);
+        QVERIFY(!f.Form->LinkOpen());
+        f.Form->ApplicationStateChanged(Qt::ApplicationActive);
+        QVERIFY(f.Form->LinkOpen());
+        f.Form->ReadDeviceId();
+        QCOMPARE(f.Form->IdText(), QStringLiteral("7401"));
+    }
+
+    void journalProgressInTheProgressBox()
+    {
+        TUiFixture f;
+        QTimer::singleShot(0, f.Form.get(), [&f] {
+            f.Form->ShowReadPercent(40);
+            QCOMPARE(ProgressBox().Detail(), QStringLiteral("Считано: 40 %"));
+            f.Form->ShowReadCount(125);
+            QCOMPARE(ProgressBox().Detail(), QStringLiteral("Считано записей: 125"));
+            HideProgress();
+        });
+        ShowProgress(QStringLiteral("Чтение журнала событий..."));
+        QVERIFY(!ProgressBox().isVisible());
     }
 
     void selectorTableFromTheConfiguration()
