@@ -19,6 +19,7 @@
 #include "ui/port_dialog.h"
 #include "ui/program_files.h"
 #include "ui/progress_box.h"
+#include "ui/tcp_settings_dialog.h"
 #include "ui/value_editor.h"
 
 #include <QApplication>
@@ -65,6 +66,8 @@ int main(int argc, char** argv)
         std::fputs("usage: kelvo740-screenshots OUTPUT-DIR\n", stderr);
         return 2;
     }
+    // As an engineer in Russia sees them, whatever this machine's locale.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     const QString outDir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(outDir);
     QTemporaryDir home;
@@ -110,6 +113,11 @@ int main(int argc, char** argv)
     shots << TShot{QStringLiteral("com-settings"), [&] {
                        auto* d = new TfComSettings(&form);
                        d->Fill(TComPortSettings(), false);
+                       return dialog(d);
+                   }};
+    shots << TShot{QStringLiteral("tcp-settings"), [&] {
+                       auto* d = new TfTCPSett(&form);
+                       d->Fill(QStringLiteral("0.0.0.0"), QStringLiteral("7400"));
                        return dialog(d);
                    }};
     shots << TShot{QStringLiteral("control-speed"), [&] { return dialog(new TfBaudRate(&form)); }};
