@@ -13,6 +13,7 @@
 #include "ui/param_description.h"
 #include "ui/value_editor.h"
 #include "ui/port_dialog.h"
+#include "ui/secure_control.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -117,6 +118,8 @@ void TForm1::BuildActions()
     connect(m_aChannel, &QAction::triggered, this, &TForm1::OpenChannelDialog);
     connect(m_aAdminPassword, &QAction::triggered, this, &TForm1::ChangeAdminPassword);
     connect(m_aSpeed, &QAction::triggered, this, &TForm1::ChangeControlSpeed);
+    connect(m_aPassword, &QAction::triggered, this, &TForm1::EnterPassword);
+    connect(m_aEncryption, &QAction::triggered, this, &TForm1::ChangeEncryptionPassword);
     connect(m_aAbout, &QAction::triggered, this, [this] { ShowAbout(this); });
     // F1 anywhere in the window: the program's own help, there being no system help file to ask.
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
@@ -276,10 +279,13 @@ void TForm1::UpdateLinkActions()
     m_readId->setEnabled(open);
     for (QAction* a : {m_aEncryption, m_aAdminPassword, m_aSpeed})
         a->setEnabled(open);
-    // Protected mode and the transfer-mode command arrive with their own work.
-    m_aPassword->setEnabled(false);
+    // The password commands need protected mode's cipher; the transfer-mode
+    // command is not there yet.
+    m_aPassword->setEnabled(open && m_secure);
+    m_aEncryption->setEnabled(open && m_secure);
+    m_aPassword->setIcon(style()->standardIcon(m_secure && m_secure->Secure() ? QStyle::SP_DialogSaveButton
+                                                                                : QStyle::SP_DialogOpenButton));
     m_aTransfer->setEnabled(false);
-    m_aEncryption->setEnabled(false);
     m_aChannel->setIcon(style()->standardIcon(open ? QStyle::SP_DialogYesButton : QStyle::SP_DialogNoButton));
     emit LinkStateChanged(open);
 }

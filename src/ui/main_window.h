@@ -29,6 +29,7 @@ class TfmPopup;
 class TfOverMode;
 class TfParDesc;
 class TfPort;
+class TSecureControl;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -119,6 +120,11 @@ public:
     QString IdText() const;
     void SetIdText(const QString& text);
 
+    // Protected mode's cipher and switch; the password commands stay off
+    // without them.
+    void SetSecureControl(std::unique_ptr<TSecureControl> control);
+    TSecureControl* SecureControl() const { return m_secure.get(); }
+
     bool ErrorsInWindow() const;
     bool ComSharing() const;
     bool HideUnusedParams() const { return m_hideUnused; }
@@ -156,6 +162,8 @@ private:
     void ClearStatus();
 
     // Device operations of the window itself.
+    void EnterPassword();
+    void ChangeEncryptionPassword();
     void ChangeAdminPassword();
     void ChangeControlSpeed();
     void WriteServiceRegister(qint32 reg, quint8 valType, const QVariant& value, const QString& caption,
@@ -173,6 +181,7 @@ private:
     void UpdateLinkActions();
 
     std::unique_ptr<TKelvoDriver> m_driver;
+    std::unique_ptr<TSecureControl> m_secure;
     TfPort* m_port = nullptr;
     TfmPopup* m_valueEditor = nullptr;
     TfParDesc* m_parDesc = nullptr;

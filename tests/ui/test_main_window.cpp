@@ -4,8 +4,12 @@
 
 #include "ui_fixture.h"
 
+#include "protocol/block_cipher.h"
+#include "protocol/cp1251.h"
+#include "protocol/crypt.h"
 #include "ui/control_speed_dialog.h"
 #include "ui/progress_box.h"
+#include "ui/secure_control.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +19,16 @@
 namespace {
 
 TPrivateFolders* g_folders = nullptr;
+
+// A cipher and a secure switch of the test's own, in place of the driver's.
+class TTestSecure : public TSecureControl {
+public:
+    TCrypt& Crypt() override { return Cipher; }
+    bool Secure() const override { return On; }
+    void SetSecure(bool on) override { On = on; }
+    TCrypt Cipher;
+    bool On = false;
+};
 
 QString Setting(const QString& name)
 {
@@ -318,6 +332,73 @@ private slots:
         QVERIFY(!ProgressBox().isVisible());
     }
 
+    void securePassword()
+    {
+        TUiFixture f;
+        f.OpenLink();
+        QVERIFY(!MenuEnabled(*f.Form, QStringLiteral("Ввод/сброс пароля"))); // no cipher, no command
+        auto owned = std::make_unique<TTestSecure>();
+        TTestSecure* secure = owned.get();
+        f.Form->SetSecureControl(std::move(owned));
+
+        f.Boxes.Answer(true, QStringLiteral("1234"));
+        TriggerMenu(*f.Form, QStringLiteral("Ввод/сброс пароля"));
+        QCOMPARE(f.Boxes.Requests.last().Caption, QStringLiteral("Ввод пароля"));
+        QCOMPARE(f.Boxes.Requests.last().Value, QString());
+        QVERIFY(f.Boxes.Requests.last().Masked);
+        QVERIFY(secure->On);
+        QVERIFY(!secure->Cipher.HasNoKey());
+
+        // A key in force shows as ten stars; confirming them keeps it.
+        f.Boxes.Answer(true, QStringLiteral("**********"));
+        TriggerMenu(*f.Form, QStringLiteral("Ввод/сброс пароля"));
+        QCOMPARE(f.Boxes.Requests.last().Value, QStringLiteral("**********"));
+        QVERIFY(secure->On);
+        QVERIFY(!secure->Cipher.HasNoKey());
+
+        f.Boxes.Answer(false);
+        TriggerMenu(*f.Form, QStringLiteral("Ввод/сброс пароля"));
+        QVERIFY(secure->On);
+
+        f.Boxes.Answer(true, QString());
+        TriggerMenu(*f.Form, QStringLiteral("Ввод/сброс пароля"));
+        QVERIFY(!secure->On);
+        QVERIFY(secure->Cipher.HasNoKey());
+    }
+
+    void encryptionPasswordChanged()
+    {
+        TUiFixture f;
+        f.OpenLink();
+        auto owned = std::make_unique<TTestSecure>();
+        TTestSecure* secure = owned.get();
+        f.Form->SetSecureControl(std::move(owned));
+
+        f.Boxes.Answer(true, QString());
+        TriggerMenu(*f.Form, QStringLiteral("Смена пароля шифрования в устройстве"));
+        QCOMPARE(f.Form->StatusText(), QStringLiteral("Пароль не может быть пустым"));
+
+        const TCipherKey before = f.Engine.Device().CipherKey();
+        f.Form->Driver()->Channel()->SetTimeout(100);
+        f.Engine.Faults().DropAnswers(100);
+        f.Boxes.Answer(true, QStringLiteral("новый"));
+        TriggerMenu(*f.Form, QStringLiteral("Смена пароля шифрования в устройстве"));
+        QTRY_VERIFY(!f.Form->Driver()->IsBusy());
+        QTRY_VERIFY(!f.Form->StatusText().isEmpty());
+        QVERIFY(f.Form->StatusText() != QStringLiteral("Пароль установлен"));
+        QVERIFY(secure->Cipher.HasNoKey()); // the pending key dropped
+        f.Engine.Faults().Clear();
+        f.Engine.Device().SetCipherKey(before);
+
+        f.Boxes.Answer(true, QStringLiteral("новый"));
+        TriggerMenu(*f.Form, QStringLiteral("Смена пароля шифрования в устройстве"));
+        QTRY_COMPARE(f.Form->StatusText(), QStringLiteral("Пароль установлен"));
+        QCOMPARE(f.Boxes.Requests.last().Caption, QStringLiteral("Смена пароля"));
+        QVERIFY(!secure->Cipher.HasNoKey());
+        const TCipherKey expected = PasswordKey(ToCp1251(QStringLiteral("новый")), f.Engine.Device().MasterKey());
+        QVERIFY(f.Engine.Device().CipherKey() == expected);
+    }
+
     void selectorTableFromTheConfiguration()
     {
         TConfRec conf;
@@ -414,6 +495,13 @@ private:
     {
         QStringEncoder encoder("windows-1251");
         return encoder.encode(text);
+    }
+    static bool MenuEnabled(TForm1& form, const QString& text)
+    {
+        for (QAction* a : form.findChildren<QAction*>())
+            if (a->text() == text && a->isEnabled())
+                return true;
+        return false;
     }
     static void TriggerMenu(TForm1& form, const QString& text)
     {
