@@ -52,6 +52,9 @@ TForm1::TForm1(QWidget* parent, bool openChannelDialog)
     Clear(m_confRef);
     m_protocolNames << QString();
 
+    m_keepAlive = new QTimer(this);
+    m_keepAlive->setInterval(kKeepAliveMs);
+    connect(m_keepAlive, &QTimer::timeout, this, &TForm1::KeepAlive);
     m_statusClear = new QTimer(this);
     m_statusClear->setSingleShot(true);
     m_statusClear->setInterval(kStatusClearMs);
@@ -71,6 +74,11 @@ TForm1::TForm1(QWidget* parent, bool openChannelDialog)
     m_parDesc = new TfParDesc(this);
     m_lineView = new TfLineView(this);
     m_overMode = new TfOverMode(this);
+    // Leaving counts down without keep-alives, after one last one.
+    connect(m_overMode, &TfOverMode::CountdownStarted, this, [this] {
+        m_keepAlive->stop();
+        KeepAlive();
+    });
     ShowDirectMode();
     UpdateLinkActions();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &TForm1::ApplicationStateChanged);
@@ -120,6 +128,7 @@ void TForm1::BuildActions()
     connect(m_aSpeed, &QAction::triggered, this, &TForm1::ChangeControlSpeed);
     connect(m_aPassword, &QAction::triggered, this, &TForm1::EnterPassword);
     connect(m_aEncryption, &QAction::triggered, this, &TForm1::ChangeEncryptionPassword);
+    connect(m_aTransfer, &QAction::triggered, this, &TForm1::ToggleTransferMode);
     connect(m_aAbout, &QAction::triggered, this, [this] { ShowAbout(this); });
     // F1 anywhere in the window: the program's own help, there being no system help file to ask.
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
@@ -279,13 +288,13 @@ void TForm1::UpdateLinkActions()
     m_readId->setEnabled(open);
     for (QAction* a : {m_aEncryption, m_aAdminPassword, m_aSpeed})
         a->setEnabled(open);
-    // The password commands need protected mode's cipher; the transfer-mode
-    // command is not there yet.
+    // The password commands need protected mode's cipher; entering the
+    // transfer mode needs its action, leaving it only the mode.
     m_aPassword->setEnabled(open && m_secure);
     m_aEncryption->setEnabled(open && m_secure);
     m_aPassword->setIcon(style()->standardIcon(m_secure && m_secure->Secure() ? QStyle::SP_DialogSaveButton
                                                                                 : QStyle::SP_DialogOpenButton));
-    m_aTransfer->setEnabled(false);
+    m_aTransfer->setEnabled(m_transferMode || (open && m_enterTransMode));
     m_aChannel->setIcon(style()->standardIcon(open ? QStyle::SP_DialogYesButton : QStyle::SP_DialogNoButton));
     emit LinkStateChanged(open);
 }

@@ -22,6 +22,7 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTimer;
+class TAction;
 class TActionList;
 class TKelvoDriver;
 class TfLineView;
@@ -30,6 +31,10 @@ class TfOverMode;
 class TfParDesc;
 class TfPort;
 class TSecureControl;
+
+// A batch's error text that names a command the controller does not know
+// (a code of class 2).
+bool IsUnsupportedCommandText(const QString& errText);
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -123,6 +128,11 @@ public:
     // Protected mode's cipher and switch; the password commands stay off
     // without them.
     void SetSecureControl(std::unique_ptr<TSecureControl> control);
+    // Makes the action that switches the connected controller into transfer
+    // mode; "Изменить режим работы" enters it only with one.
+    using TActionMaker = std::function<std::unique_ptr<TAction>()>;
+    void SetEnterTransModeAction(TActionMaker maker);
+    bool KeepAliveRunning() const;
     TSecureControl* SecureControl() const { return m_secure.get(); }
 
     bool ErrorsInWindow() const;
@@ -168,7 +178,9 @@ private:
     void ChangeControlSpeed();
     void WriteServiceRegister(qint32 reg, quint8 valType, const QVariant& value, const QString& caption,
                               const QString& success, std::function<void()> afterSuccess);
+    void ToggleTransferMode();
     void ShowDirectMode();
+    void KeepAlive();
 
     // Focus handling of "Освобождать COM-порт пока окно не в фокусе".
     void ApplicationStateChanged(Qt::ApplicationState state);
@@ -182,6 +194,7 @@ private:
 
     std::unique_ptr<TKelvoDriver> m_driver;
     std::unique_ptr<TSecureControl> m_secure;
+    TActionMaker m_enterTransMode;
     TfPort* m_port = nullptr;
     TfmPopup* m_valueEditor = nullptr;
     TfParDesc* m_parDesc = nullptr;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
+#include <QTimer>
 
 void TForm1::OpenChannelDialog()
 {
@@ -21,6 +22,7 @@ void TForm1::OpenChannelDialog()
     }
     m_port->exec();
     ShowDirectMode();
+    m_keepAlive->stop();
     m_idEdit->setText(m_savedId);
 }
 
@@ -30,6 +32,7 @@ void TForm1::ShowDirectMode()
     m_modeLabel->setText(QStringLiteral("Настраивается устройство,\nподключенное напрямую к компьютеру"));
     m_modeLabel->setStyleSheet(QStringLiteral("color: navy"));
     m_aTransfer->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+    UpdateLinkActions();
 }
 
 void TForm1::LinkChanged()

@@ -7,11 +7,14 @@
 #include "protocol/block_cipher.h"
 #include "protocol/cp1251.h"
 #include "protocol/crypt.h"
+#include "operations/terminal_action.h"
 #include "ui/control_speed_dialog.h"
+#include "ui/over_mode_dialog.h"
 #include "ui/progress_box.h"
 #include "ui/secure_control.h"
 
 #include <QLabel>
+#include "protocol/kh_command.h"
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -399,6 +402,103 @@ private slots:
         QVERIFY(f.Engine.Device().CipherKey() == expected);
     }
 
+    void unsupportedCommandText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("unsupported");
+        QTest::newRow("class 2") << QStringLiteral("На шаге \"\" произошла ошибка: 2\r\n") << true;
+        QTest::newRow("class 2.3") << QStringLiteral("На шаге \"\" произошла ошибка: 2.3") << true;
+        QTest::newRow("class 20") << QStringLiteral("На шаге \"\" произошла ошибка: 20") << false;
+        QTest::newRow("class 3") << QStringLiteral("На шаге \"\" произошла ошибка: 3") << false;
+        QTest::newRow("no link") << QStringLiteral("Нет связи с устройством") << false;
+    }
+    void unsupportedCommandText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, unsupported);
+        QCOMPARE(IsUnsupportedCommandText(text), unsupported);
+    }
+
+    // Entering the transfer mode, as the engineer sees it for each way the
+    // connected controller can answer the command.
+    void enterTransferMode_data()
+    {
+        QTest::addColumn<QString>("answer"); // "drop", "ok" or an error code
+        QTest::addColumn<bool>("entered");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("silent controller") << QStringLiteral("drop") << true << QStringLiteral("Операция выполнена успешно");
+        QTest::newRow("answered") << QStringLiteral("ok") << true << QStringLiteral("Операция выполнена успешно");
+        QTest::newRow("unknown command") << QStringLiteral("2") << false << QStringLiteral("Команда не поддерживается устройством");
+        QTest::newRow("refused") << QStringLiteral("3") << false << QStringLiteral("Ошибка: На шаге \"\" произошла ошибка: 3");
+    }
+    void enterTransferMode()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, entered);
+        QFETCH(QString, status);
+        TUiFixture f;
+        f.OpenLink();
+        f.Form->SetIdText(QStringLiteral("7401"));
+        f.Engine.SetHandler(43, [answer](TkhCommand& command, TSimDevice&) {
+            return answer == QStringLiteral("ok") || answer == QStringLiteral("drop") ? TSimAnswer(command.Code())
+                                                                                        : SimErrorAnswer(command, answer);
+        });
+        if (answer == QStringLiteral("drop")) {
+            f.Form->Driver()->Channel()->SetTimeout(100);
+            StartSession(f);
+            f.Engine.Faults().DropAnswers(100);
+        }
+        // Command 43 stands in for the controller's transfer-mode command here.
+        f.Form->SetEnterTransModeAction([] { return std::make_unique<TActionTerminal>(QStringLiteral("C43")); });
+        QVERIFY(!f.Form->KeepAliveRunning());
+        OnNextDialog<TfOverMode>([](TfOverMode* d) {
+            QVERIFY(d->CountLabel()->isHidden());
+            d->OkButton()->click();
+        });
+        TriggerMenu(*f.Form, QStringLiteral("Изменить режим работы"));
+        QTRY_VERIFY(!f.Form->Driver()->IsBusy());
+        QCOMPARE(f.Form->TransferMode(), entered);
+        QCOMPARE(f.Form->StatusText(), status);
+        QCOMPARE(f.Form->KeepAliveRunning(), entered);
+        QCOMPARE(f.Form->IdText(), entered ? QString() : QStringLiteral("7401"));
+        const QString label = f.Form->findChild<QLabel*>(QStringLiteral("lMode"))->text();
+        QCOMPARE(label, entered ? QStringLiteral("Настраивается устройство,\nподключенное через \"Kelvo-740\"")
+                                : QStringLiteral("Настраивается устройство,\nподключенное напрямую к компьютеру"));
+    }
+
+    void leaveTransferMode()
+    {
+        TUiFixture f;
+        f.OpenLink();
+        f.Form->SetIdText(QStringLiteral("7401"));
+        f.Engine.SetHandler(43, [](TkhCommand& command, TSimDevice&) { return TSimAnswer(command.Code()); });
+        f.Form->SetEnterTransModeAction([] { return std::make_unique<TActionTerminal>(QStringLiteral("C43")); });
+        OnNextDialog<TfOverMode>([](TfOverMode* d) { d->OkButton()->click(); });
+        TriggerMenu(*f.Form, QStringLiteral("Изменить режим работы"));
+        QTRY_VERIFY(f.Form->TransferMode());
+        f.Form->SetIdText(QStringLiteral("55")); // the device behind
+
+        // Cancelled: the mode and the keep-alive go on.
+        OnNextDialog<TfOverMode>([](TfOverMode* d) {
+            QCOMPARE(d->CountLabel()->text(), QStringLiteral("10 сек"));
+            d->reject();
+        });
+        TriggerMenu(*f.Form, QStringLiteral("Изменить режим работы"));
+        QVERIFY(f.Form->TransferMode());
+        QVERIFY(f.Form->KeepAliveRunning());
+
+        f.Form->OverModeDialog()->SetTickInterval(10);
+        OnNextDialog<TfOverMode>([&f](TfOverMode* d) {
+            d->OkButton()->click();
+            QVERIFY(!f.Form->KeepAliveRunning()); // the count runs without keep-alives
+            QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 3000);
+        });
+        TriggerMenu(*f.Form, QStringLiteral("Изменить режим работы"));
+        QVERIFY(!f.Form->TransferMode());
+        QCOMPARE(f.Form->IdText(), QStringLiteral("7401"));
+        QVERIFY(!f.Form->KeepAliveRunning());
+    }
+
     void selectorTableFromTheConfiguration()
     {
         TConfRec conf;
@@ -495,6 +595,14 @@ private:
     {
         QStringEncoder encoder("windows-1251");
         return encoder.encode(text);
+    }
+    // The session start goes out before answers are dropped.
+    static void StartSession(TUiFixture& f)
+    {
+        auto batch = f.Form->NewBatch();
+        batch->Add<TActionReadReg>(GroupRegAddress(507, pgDevice, 1), QString(), 4, vtString);
+        QVERIFY(f.Form->RunBatch(std::move(batch), QString(), {}));
+        QTRY_VERIFY(!f.Form->Driver()->IsBusy());
     }
     static bool MenuEnabled(TForm1& form, const QString& text)
     {
