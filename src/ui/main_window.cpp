@@ -301,7 +301,9 @@ void TForm1::UpdateLinkActions()
 
 bool TForm1::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate && m_firstActivation) {
+    // The first activation; on a display without a window manager nothing is
+    // ever activated, so the first showing counts too.
+    if ((event->type() == QEvent::WindowActivate || event->type() == QEvent::Show) && m_firstActivation) {
         m_firstActivation = false;
         if (m_openChannelDialog)
             QTimer::singleShot(0, this, &TForm1::OpenChannelDialog);

@@ -62,6 +62,22 @@ private slots:
         QCOMPARE(f.Form->Pages()->currentIndex(), int(TForm1::tsConfig));
     }
 
+    void firstShowingOpensTheChannelDialog()
+    {
+        TBoxScript boxes;
+        bool opened = false;
+        OnNextDialog<TfPort>([&opened](TfPort* d) {
+            opened = true;
+            d->reject();
+        });
+        TForm1 form(nullptr, true);
+        form.show();
+        QTRY_VERIFY(opened);
+        QTRY_COMPARE(form.StatusText(), QStringLiteral("Канал связи не установлен"));
+        QCOMPARE(form.StatusColor(), QColor(Qt::yellow));
+        QCOMPARE(form.LinkStateColor(), QColor(Qt::red));
+    }
+
     void settingsDefaults_data()
     {
         QTest::addColumn<QByteArray>("file");
