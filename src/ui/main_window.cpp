@@ -13,6 +13,7 @@
 #include "ui/param_description.h"
 #include "ui/value_editor.h"
 #include "ui/port_dialog.h"
+#include "ui/program_settings.h"
 #include "ui/secure_control.h"
 
 #include <QApplication>

@@ -7,6 +7,7 @@
 #include "ui/main_window.h"
 #include "ui/message_boxes.h"
 #include "ui/program_files.h"
+#include "ui/program_settings.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -36,23 +37,6 @@ int ChannelKindOf(int linkType)
 }
 
 } // namespace
-
-std::unique_ptr<QSettings> ProgramSettings()
-{
-    return std::make_unique<QSettings>(QStringLiteral("Kelvo"), QStringLiteral("Z740I"));
-}
-
-bool ReadBoolSetting(const QSettings& settings, const QString& name, bool defaultValue)
-{
-    return ReadIntSetting(settings, name, defaultValue ? 1 : 0) != 0;
-}
-
-int ReadIntSetting(const QSettings& settings, const QString& name, int defaultValue)
-{
-    bool ok = false;
-    const int value = settings.value(name).toInt(&ok);
-    return ok ? value : defaultValue;
-}
 
 TfPort::TfPort(TForm1& main)
     : QDialog(&main)

@@ -12,7 +12,6 @@ class QButtonGroup;
 class QComboBox;
 class QPushButton;
 class QRadioButton;
-class QSettings;
 class TForm1;
 class TfComSettings;
 class TKelvoDriver;
@@ -80,10 +79,3 @@ private:
     QPushButton* m_settings = nullptr;
     TfComSettings* m_comSettings = nullptr;
 };
-
-// The settings of the program: QSettings("Kelvo", "Z740I").
-std::unique_ptr<QSettings> ProgramSettings();
-// Booleans are stored as integers 0/1; a value that is missing or not a
-// number gives the default.
-bool ReadBoolSetting(const QSettings& settings, const QString& name, bool defaultValue);
-int ReadIntSetting(const QSettings& settings, const QString& name, int defaultValue);

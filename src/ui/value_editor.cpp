@@ -1,6 +1,6 @@
 #include "ui/value_editor.h"
 
-#include "ui/port_dialog.h"
+#include "ui/program_settings.h"
 #include "ui/program_files.h"
 
 #include <QCheckBox>

@@ -13,6 +13,7 @@
 #include "ui/value_editor.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QComboBox>
@@ -29,9 +30,12 @@ QStringList Unnamed(QWidget* window)
 {
     QStringList unnamed;
     const auto check = [&unnamed](QWidget* w) {
-        // Qt's own parts of composite widgets (a combo box's line edit, a spin box's edit) speak for their owner.
-        if (qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
-            return;
+        // Qt's own parts of composite widgets (a combo box's line edit, a spin
+        // box's edit, a table's corner button, a view's cell editor) speak
+        // for their owner.
+        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+            if (qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractSpinBox*>(p) || qobject_cast<QAbstractItemView*>(p))
+                return;
         if (w->objectName().startsWith(QLatin1String("qt_")))
             return;
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);

@@ -11,6 +11,7 @@
 #include "ui/main_window.h"
 #include "ui/message_boxes.h"
 #include "ui/port_dialog.h"
+#include "ui/program_settings.h"
 #include "ui/program_files.h"
 
 #include <QApplication>
