@@ -3,6 +3,7 @@
 #include "protocol/command_args.h"
 #include "protocol/kh_command.h"
 #include "sim/sim_device.h"
+#include "sim/sim_register.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ std::optional<TRegAddress> TakeAddress(TkhCommand& command)
 
 } // namespace
 
-TSimAnswer SimReadRegister(TkhCommand& command, TSimDevice& device)
+TSimAnswer SimReadRegister(TkhCommand& command, TSimRegisterStore& device)
 {
     TSimAnswer answer(command.Code());
     const auto addr = TakeAddress(command);
@@ -32,7 +33,7 @@ TSimAnswer SimReadRegister(TkhCommand& command, TSimDevice& device)
     return answer;
 }
 
-TSimAnswer SimWriteRegister(TkhCommand& command, TSimDevice& device)
+TSimAnswer SimWriteRegister(TkhCommand& command, TSimRegisterStore& device)
 {
     TSimAnswer answer(command.Code());
     const auto addr = TakeAddress(command);
@@ -47,12 +48,7 @@ TSimAnswer SimWriteRegister(TkhCommand& command, TSimDevice& device)
     if (!ReadSimValues(command, type, values) || values.isEmpty())
         return answer.Add(TSimArg::OfError(kSimBadArgument));
     const TRegAddress at = *addr;
-    answer.Commit = [&device, at, values] {
-        device.ApplyWrite(at, values);
-        // The control-system speed is the speed of the line this request came on.
-        if (SimRegKey(at) == SimRegKey(SimRegAddress(QStringLiteral("452"))) && values.value(0).toInt() > 0)
-            device.SetBaud(values.value(0).toInt());
-    };
+    answer.Commit = [&device, at, values] { device.ApplyWrite(at, values); };
     return answer;
 }
 

@@ -7,16 +7,17 @@
 
 class TkhCommand;
 class TSimDevice;
+class TSimRegisterStore;
 
 // Code for arguments the controller cannot make sense of.
 inline const QString kSimBadArgument = QStringLiteral("3");
 // Code for a register, table or record the controller does not have.
 inline const QString kSimNotSupported = QStringLiteral("5");
 
-// 1: address, then the values or an error code.
-TSimAnswer SimReadRegister(TkhCommand& command, TSimDevice& device);
+// 1: address, then the values or an error code. Also a module's registers.
+TSimAnswer SimReadRegister(TkhCommand& command, TSimRegisterStore& device);
 // 2: address, and an error code when the write is refused.
-TSimAnswer SimWriteRegister(TkhCommand& command, TSimDevice& device);
+TSimAnswer SimWriteRegister(TkhCommand& command, TSimRegisterStore& device);
 // 6: the record's fields; a table or record the device lacks answers 5.
 TSimAnswer SimReadTable(TkhCommand& command, TSimDevice& device);
 // 19: device name and ID.

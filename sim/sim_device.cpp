@@ -1,82 +1,8 @@
 #include "sim/sim_device.h"
 
-#include "protocol/command_args.h"
-#include "protocol/error_codes.h"
 #include "sim/sim_error.h"
 
 #include <mutex>
-#include <QRegularExpression>
-
-QString SimRegKey(const TRegAddress& addr)
-{
-    TRegAddress a = addr;
-    for (int i = 1; i < kAddrComponents; ++i)
-        if (IsDefaultComponent(a[i]))
-            a[i] = 1;
-    return RegAddrText(a);
-}
-
-QString CanonicalErrorCode(const QString& text)
-{
-    static const QRegularExpression form(QStringLiteral("^\\d{1,5}(\\.\\d{1,5}){0,30}$"));
-    if (!form.match(text).hasMatch())
-        return QString();
-    const TkhErrCode code = TkhErrCode::FromText(text);
-    if (IsDefaultComponent(code.Code[0]))
-        return QString();
-    return code.Text();
-}
-
-TRegAddress SimRegAddress(const QString& text)
-{
-    const auto addr = ParseRegAddrText(text);
-    // Component 0 is the register number: 1..99999 on the wire (a 0 there
-    // reads back as 1).
-    if (!addr || (*addr)[0] < 1 || (*addr)[0] > 99999)
-        throw ESimError(QStringLiteral("\"%1\" is not a register address").arg(text));
-    for (qint32 c : *addr)
-        if (c > 99999)
-            throw ESimError(QStringLiteral("\"%1\": a component above 99999 cannot be sent").arg(text));
-    return *addr;
-}
-
-TSimRegister CheckedSimRegister(const TSimRegister& reg)
-{
-    TSimRegister out = reg;
-    const QString name = SimRegKey(reg.Addr);
-    if (reg.Addr[0] < 1)
-        throw ESimError(QStringLiteral("register %1: register numbers start at 1").arg(name));
-    for (qint32 c : reg.Addr)
-        if (c > 99999)
-            throw ESimError(QStringLiteral("register %1: a component above 99999 cannot be sent").arg(name));
-    if (!IsRegisterValueType(reg.Type))
-        throw ESimError(QStringLiteral("register %1: %2 is not a register value type (0..7, 9)")
-                            .arg(name)
-                            .arg(reg.Type));
-    out.Values.clear();
-    for (int i = 0; i < reg.Values.size(); ++i) {
-        QVariant v;
-        if (!NormaliseSimValue(reg.Type, reg.Values[i], v))
-            throw ESimError(QStringLiteral("register %1: value %2 (%3) does not fit type %4")
-                                .arg(name)
-                                .arg(i)
-                                .arg(reg.Values[i].toString())
-                                .arg(reg.Type));
-        out.Values.append(v);
-    }
-    auto code = [&name](const QString& text, const char* what) {
-        if (text.isEmpty())
-            return QString();
-        const QString c = CanonicalErrorCode(text);
-        if (c.isEmpty())
-            throw ESimError(QStringLiteral("register %1: %2 \"%3\" is not an error code the wire can carry")
-                                .arg(name, QLatin1String(what), text));
-        return c;
-    };
-    out.Status = code(reg.Status, "status");
-    out.WriteError = code(reg.WriteError, "write error");
-    return out;
-}
 
 void TSimDevice::Assign(const TSimDeviceState& state)
 {
@@ -170,49 +96,23 @@ QVariantList TSimDevice::Values(const QString& addr) const
 
 TSimRead TSimDevice::Read(const TRegAddress& addr) const
 {
-    const auto reg = Register(addr);
-    TSimRead r;
-    if (!reg || reg->WriteOnly) {
-        r.Error = QStringLiteral("5");
-        return r;
-    }
-    r.Type = reg->Type;
-    r.Error = reg->Status;
-    if (r.Error.isEmpty())
-        r.Values = reg->Values;
-    return r;
+    std::unique_lock lock(m_mutex);
+    return SimReadRegisterOf(m_state.Registers, addr);
 }
 
 QString TSimDevice::CheckWrite(const TRegAddress& addr, quint8* type) const
 {
-    const auto reg = Register(addr);
-    if (!reg)
-        return QStringLiteral("5");
-    if (!reg->WriteError.isEmpty())
-        return reg->WriteError;
-    // A register the controller does not support cannot be written either;
-    // one that is only temporarily unreadable still takes a value.
-    if (!reg->Status.isEmpty() && InClass(reg->Status, 5))
-        return reg->Status;
-    if (type)
-        *type = reg->Type;
-    return QString();
+    std::unique_lock lock(m_mutex);
+    return SimCheckWriteOf(m_state.Registers, addr, type);
 }
 
 void TSimDevice::ApplyWrite(const TRegAddress& addr, const QVariantList& values)
 {
-    const QString key = SimRegKey(addr);
     std::unique_lock lock(m_mutex);
-    auto it = m_state.Registers.find(key);
-    if (it == m_state.Registers.end())
-        return;
-    QVariantList& held = it->Values;
-    for (int i = 0; i < values.size(); ++i) {
-        if (i < held.size())
-            held[i] = values[i];
-        else
-            held.append(values[i]);
-    }
+    SimApplyWriteTo(m_state.Registers, addr, values);
+    // The control-system speed is the speed of the line this request came on.
+    if (SimRegKey(addr) == SimRegKey(SimRegAddress(QStringLiteral("452"))) && values.value(0).toInt() > 0)
+        m_state.Baud = values.value(0).toInt();
 }
 
 void TSimDevice::SetTableRecord(qint32 table, qint32 record, const TSimRecord& fields)

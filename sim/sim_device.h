@@ -7,6 +7,7 @@
 #include "protocol/block_cipher.h"
 #include "protocol/register_address.h"
 #include "sim/sim_journal_state.h"
+#include "sim/sim_register.h"
 #include "sim/sim_values.h"
 
 #include <QMap>
@@ -14,20 +15,6 @@
 #include <QString>
 #include <QVariantList>
 #include <optional>
-
-struct TSimRegister {
-    TRegAddress Addr = DefaultRegAddress();
-    quint8 Type = vtInteger;
-    QVariantList Values;
-    // Empty: reads answer the values. Otherwise the error code every read
-    // answers ("5" not supported, "4.5" temporarily unavailable, ...).
-    QString Status;
-    // Empty: writes are taken. Otherwise the code every write answers.
-    QString WriteError;
-    // Reads answer "5", as for a register the controller does not report;
-    // writes are taken.
-    bool WriteOnly = false;
-};
 
 struct TSimDeviceState {
     QString Name = QStringLiteral("Kelvo-740");
@@ -47,23 +34,7 @@ struct TSimDeviceState {
     TSimJournals Journals;                          // sim_journals.h
 };
 
-// One key per register: default components (anything below 2) all count as
-// 1, so an address read off the wire, one parsed from "452.-8.3" and one
-// built from a register number alone find the same register.
-QString SimRegKey(const TRegAddress& addr);
-
-// An error code the wire can carry ("5", "4.5"), in its canonical text, or
-// empty when the text is not one: a first component below 2 cannot be sent.
-QString CanonicalErrorCode(const QString& text);
-
-// What a read of a register gives: an error code, or the values and their type.
-struct TSimRead {
-    QString Error;
-    quint8 Type = vtInteger;
-    QVariantList Values;
-};
-
-class TSimDevice {
+class TSimDevice : public TSimRegisterStore {
 public:
     TSimDevice() = default;
     explicit TSimDevice(const TSimDeviceState& state) : m_state(state) {}
@@ -86,15 +57,10 @@ public:
     // The register's values; empty when there is no such register.
     QVariantList Values(const QString& addr) const;
 
-    // --- what the register commands do. A register the model lacks is not
-    // supported ("5").
-    TSimRead Read(const TRegAddress& addr) const;
-    // The error code a write is refused with, or empty and *type set to the
-    // type its values are read under.
-    QString CheckWrite(const TRegAddress& addr, quint8* type) const;
-    // Written values replace the leading values, so that writing the first
-    // value of a multi-value register keeps the others.
-    void ApplyWrite(const TRegAddress& addr, const QVariantList& values);
+    // --- what the register commands do
+    TSimRead Read(const TRegAddress& addr) const override;
+    QString CheckWrite(const TRegAddress& addr, quint8* type) const override;
+    void ApplyWrite(const TRegAddress& addr, const QVariantList& values) override;
 
     // --- tables of command 6
     void SetTableRecord(qint32 table, qint32 record, const TSimRecord& fields);
@@ -141,9 +107,3 @@ private:
     TSimDeviceState m_state;
     quint32 m_session = 0;
 };
-
-// Throws ESimError naming the text when it is not a register address.
-TRegAddress SimRegAddress(const QString& text);
-// Checks and normalises a register (address, type, values, codes) for the
-// model; throws ESimError with what is wrong.
-TSimRegister CheckedSimRegister(const TSimRegister& reg);
