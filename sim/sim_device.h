@@ -1,13 +1,16 @@
 #pragma once
 // The simulated controller's content: registers with typed values, generic
-// tables, identity and session settings. TSimDeviceState is the plain value;
+// tables, identity and session settings, the extension modules behind it and
+// its transfer mode. TSimDeviceState is the plain value;
 // TSimDevice guards one behind a mutex, since tests change it while a
 // transport thread answers from it.
 
 #include "protocol/block_cipher.h"
 #include "protocol/register_address.h"
 #include "sim/sim_journal_state.h"
+#include "sim/sim_module.h"
 #include "sim/sim_register.h"
+#include "sim/sim_transfer.h"
 #include "sim/sim_values.h"
 
 #include <QMap>
@@ -15,6 +18,7 @@
 #include <QString>
 #include <QVariantList>
 #include <optional>
+#include <utility>
 
 struct TSimDeviceState {
     QString Name = QStringLiteral("Kelvo-740");
@@ -32,6 +36,9 @@ struct TSimDeviceState {
     QMap<QString, TSimRegister> Registers;          // by SimRegKey
     QMap<qint32, QMap<qint32, TSimRecord>> Tables;  // table -> record -> fields
     TSimJournals Journals;                          // sim_journals.h
+    QMap<quint64, TSimModule> Modules;              // extension modules by ID
+    TSimModuleLink ModuleLink;                      // a request forwarded to a module
+    TSimTransfer Transfer;                          // command 43
 };
 
 class TSimDevice : public TSimRegisterStore {
@@ -98,6 +105,22 @@ public:
     {
         std::unique_lock lock(m_mutex);
         return f(m_state.Journals);
+    }
+
+    // Runs f on the state under the lock, for the parts of the model that
+    // keep their operations beside it (modules, transfer mode). f must not
+    // call back into this object.
+    template <class F>
+    decltype(auto) Edit(F&& f)
+    {
+        std::unique_lock lock(m_mutex);
+        return f(m_state);
+    }
+    template <class F>
+    decltype(auto) Inspect(F&& f) const
+    {
+        std::unique_lock lock(m_mutex);
+        return f(std::as_const(m_state));
     }
 
 private:

@@ -9,7 +9,9 @@
 #include "sim/sim_commands.h"
 #include "sim/sim_config.h"
 #include "sim/sim_journals.h"
+#include "sim/sim_module.h"
 #include "sim/sim_secure.h"
+#include "sim/sim_transfer.h"
 
 #include <mutex>
 #include <memory>
@@ -203,6 +205,8 @@ TSimEngine::TSimEngine()
     m_handlers.insert(29, SimSessionStart);
     m_handlers.insert(44, SimEventJournal);
     m_handlers.insert(46, SimDeviceLog);
+    m_handlers.insert(43, SimEnterTransferMode);
+    m_handlers.insert(64, SimModuleRequest);
 }
 
 TSimEngine::TSimEngine(const TSimDeviceState& state) : TSimEngine()
@@ -284,6 +288,10 @@ TSimReply TSimEngine::Handle(const QByteArray& request)
         m_counters.RequestsForOthers++;
         return finish();
     }
+    if (SimPassesLineOn(m_device)) {
+        m_counters.RequestsPassedOn++;
+        return finish();
+    }
 
     TkhParser reader;
     reader.Init(request, TkhParser::pmFrame, kBuildNibbles);
@@ -330,6 +338,11 @@ TSimReply TSimEngine::Handle(const QByteArray& request)
             m_counters.AnswersDropped++;
             return finish();
         }
+    }
+    // A controller the request has just sent into transfer mode is silent.
+    if (SimSilentNow(m_device)) {
+        m_counters.RequestsPassedOn++;
+        return finish();
     }
     p.Finish();
     reply.Answer = p.Bytes();

@@ -34,6 +34,7 @@ struct TSimCounters {
     qint64 RequestsReceived = 0;  // every frame handed in
     qint64 RequestsBad = 0;       // failed the frame check or the address
     qint64 RequestsForOthers = 0; // addressed to another device
+    qint64 RequestsPassedOn = 0;  // not answered in transfer mode
     qint64 AnswersSent = 0;
     qint64 AnswersDropped = 0;
     qint64 BytesIn = 0;

@@ -2,9 +2,13 @@
 
 #include "sim/sim_config.h"
 #include "sim/sim_error.h"
+#include "sim/sim_fuels.h"
+#include "sim/sim_logging.h"
+#include "sim/sim_module.h"
 #include "sim/sim_profile_reader.h"
-#include "sim/sim_secure.h"
 #include "sim/sim_journals.h"
+#include "sim/sim_secure.h"
+#include "sim/sim_transfer.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -13,7 +17,6 @@
 #include <QJsonParseError>
 #include <QSet>
 #include <QStringList>
-
 
 namespace {
 
@@ -72,6 +75,8 @@ TSimDeviceState ParseSimProfile(const QByteArray& json, const QString& origin)
                  QStringLiteral("packetSize"), QStringLiteral("oldController"), QStringLiteral("registers"),
                  QStringLiteral("tables"), QStringLiteral("configuration"), QStringLiteral("secure"),
                  QStringLiteral("journals"),
+                 QStringLiteral("modules"), QStringLiteral("fuels"), QStringLiteral("logging"),
+                 QStringLiteral("transferMode"),
                  QStringLiteral("comment")},
                 QString());
 
@@ -146,6 +151,14 @@ TSimDeviceState ParseSimProfile(const QByteArray& json, const QString& origin)
         ApplySimSecureProfile(top.value(QStringLiteral("secure")), origin, state);
     if (top.contains(QStringLiteral("journals")))
         ApplySimJournalProfile(top.value(QStringLiteral("journals")), origin, state);
+    if (top.contains(QStringLiteral("modules")))
+        ApplySimModulesProfile(top.value(QStringLiteral("modules")), r, state);
+    if (top.contains(QStringLiteral("fuels")))
+        ApplySimFuelsProfile(top.value(QStringLiteral("fuels")), r, state);
+    if (top.contains(QStringLiteral("logging")))
+        ApplySimLoggingProfile(top.value(QStringLiteral("logging")), r, state);
+    if (top.contains(QStringLiteral("transferMode")))
+        ApplySimTransferProfile(top.value(QStringLiteral("transferMode")), r, state);
     return state;
 }
 
