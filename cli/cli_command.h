@@ -25,3 +25,4 @@ extern const TCliCommand kParamsCommand;
 extern const TCliCommand kReadAllCommand;
 extern const TCliCommand kWriteAllCommand;
 extern const TCliCommand kConfigCommand;
+extern const TCliCommand kCalibCommand;

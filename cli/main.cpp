@@ -25,6 +25,7 @@ const TCliCommand* const kCommands[] = {
     &kReadAllCommand,
     &kWriteAllCommand,
     &kConfigCommand,
+    &kCalibCommand,
 };
 
 QString ToolUsage()

@@ -2,6 +2,7 @@
 // Runs kelvo-cli as a user does and keeps what it printed.
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 struct TRun {
@@ -10,9 +11,10 @@ struct TRun {
     QString Err;
 };
 
-inline TRun RunCli(const QStringList& args)
+inline TRun RunCli(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(KELVO_CLI_PATH), args);
     TRun r;
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
