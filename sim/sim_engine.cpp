@@ -237,9 +237,13 @@ TSimAnswer TSimEngine::Answer(TkhCommand& command, const TSimFaults::TRequestPla
     if (command.Code() == 99 && !secure) {
         TkhCommand peek = command;
         const TArgPtr first = peek.NextArg();
-        ++(!first || first->Kind() == TArgKind::Missed ? m_counters.SecureSessions : m_counters.SecureRequests);
+        const bool setUp = !first || first->Kind() == TArgKind::Missed;
+        ++(setUp ? m_counters.SecureSessions : m_counters.SecureRequests);
+        if (!setUp && m_faults.SecureSessionsLapse())
+            m_device.SetSecureSession(0);
         return SimSecureRequest(
-            command, m_device, [&](TkhCommand& inner) { return Answer(inner, plan, true, maxSealed); }, maxSealed);
+            command, m_device, [&](TkhCommand& inner) { return Answer(inner, plan, true, maxSealed); }, maxSealed,
+            !setUp && m_faults.TakeBrokenSeal());
     }
     // A protected controller still says who it is: that is how one that
     // dials in is told apart from the others.

@@ -96,9 +96,36 @@ bool TSimFaults::Silent() const
 void TSimFaults::Clear()
 {
     std::unique_lock lock(m_mutex);
-    m_corrupt = m_drop = m_delayMs = m_overlong = m_lapseEvery = m_lapseCount = m_busyTables = 0;
-    m_echo = m_wrongSeqOnce = m_wrongSeqAlways = m_protected = m_silent = false;
+    m_corrupt = m_drop = m_delayMs = m_overlong = m_lapseEvery = m_lapseCount = m_busyTables = m_brokenSeals = 0;
+    m_echo = m_wrongSeqOnce = m_wrongSeqAlways = m_protected = m_silent = m_secureLapse = false;
     m_garbage.clear();
+}
+
+void TSimFaults::BreakSealedAnswers(int n)
+{
+    std::unique_lock lock(m_mutex);
+    m_brokenSeals = std::max(0, n);
+}
+
+void TSimFaults::SetSecureSessionsLapse(bool on)
+{
+    std::unique_lock lock(m_mutex);
+    m_secureLapse = on;
+}
+
+bool TSimFaults::SecureSessionsLapse() const
+{
+    std::unique_lock lock(m_mutex);
+    return m_secureLapse;
+}
+
+bool TSimFaults::TakeBrokenSeal()
+{
+    std::unique_lock lock(m_mutex);
+    if (m_brokenSeals <= 0)
+        return false;
+    --m_brokenSeals;
+    return true;
 }
 
 TSimFaults::TRequestPlan TSimFaults::TakeRequestPlan(bool readsTable)

@@ -42,6 +42,11 @@ public:
     // cut; an answer that mutes the controller sets it.
     void SetSilent(bool on);
     bool Silent() const;
+    // The next n secure answers carry an inner answer whose CRC does not
+    // check once decrypted (the envelope itself is sound).
+    void BreakSealedAnswers(int n);
+    // Every secure session lapses before a request comes under it (4).
+    void SetSecureSessionsLapse(bool on);
 
     // All faults off.
     void Clear();
@@ -68,6 +73,10 @@ public:
     // answer that is really sent.
     TAnswerPlan TakeAnswerPlan();
 
+    // Uses up one broken seal.
+    bool TakeBrokenSeal();
+    bool SecureSessionsLapse() const;
+
     bool Echo() const;
     int Delay() const;
 
@@ -86,4 +95,6 @@ private:
     int m_busyTables = 0;
     bool m_protected = false;
     bool m_silent = false;
+    int m_brokenSeals = 0;
+    bool m_secureLapse = false;
 };

@@ -66,7 +66,7 @@ std::optional<QByteArray> OpenRequest(const TSimDevice& device, quint32 stamp, c
 } // namespace
 
 TSimAnswer SimSecureRequest(TkhCommand& command, TSimDevice& device, const TSimInnerAnswerer& answerInner,
-                            int maxSealedBytes)
+                            int maxSealedBytes, bool breakSeal)
 {
     const TArgPtr first = command.NextArg();
     if (!first || first->Kind() == TArgKind::Missed)
@@ -103,8 +103,11 @@ TSimAnswer SimSecureRequest(TkhCommand& command, TSimDevice& device, const TSimI
             commits.push_back(a.Commit);
     }
     inner.Finish(true);
+    QByteArray sealed = inner.Bytes();
+    if (breakSeal)
+        sealed[0] = char(sealed[0] ^ 0x01);
     const quint32 session = NewSession();
-    const auto cipher = EncryptPacket(key, quint32(stamp), session, inner.Bytes());
+    const auto cipher = EncryptPacket(key, quint32(stamp), session, sealed);
 
     TSimAnswer answer(99);
     answer.Add(TSimArg::Of(vtInt64, qint64(session)));
@@ -144,7 +147,11 @@ TSimWriteHandler SimWithPasswordRegister(TSimWriteHandler writes)
             return writes(command, device);
 
         TSimAnswer answer(command.Code());
-        answer.Add(TSimArg::OfAddress(static_cast<const TkhRegAddr*>(addr.get())->Addr));
+        const TRegAddress& at = static_cast<const TkhRegAddr*>(addr.get())->Addr;
+        answer.Add(TSimArg::OfAddress(at));
+        // A test may have the register refuse writes.
+        if (const auto reg = device.Register(at); reg && !reg->WriteError.isEmpty())
+            return answer.Add(TSimArg::OfError(reg->WriteError));
         const TArgPtr value = peek.NextArg();
         if (!value || value->Kind() != TArgKind::String)
             return answer.Add(TSimArg::OfError(kSimBadArgument));

@@ -31,8 +31,9 @@ using TSimInnerAnswerer = std::function<TSimAnswer(TkhCommand& command)>;
 // answerInner as far as maxSealedBytes of sealed inner answer allow, and
 // answers with a new session value and the encrypted inner answer. The
 // Commit starts the new session and carries out the inner commands.
+// breakSeal spoils the inner answer's CRC (a fault).
 TSimAnswer SimSecureRequest(TkhCommand& command, TSimDevice& device, const TSimInnerAnswerer& answerInner,
-                            int maxSealedBytes);
+                            int maxSealedBytes, bool breakSeal = false);
 
 // The largest sealed inner answer that, with the longest session value,
 // still fits an answer frame of the engine's size from this address.

@@ -3,6 +3,8 @@
 #include "channels/kelvo_canal.h"
 #include "driver/running_batch.h"
 #include "protocol/exceptions.h"
+#include "protocol/secure_envelope.h"
+#include "trace/exchange_view.h"
 
 #include <QThread>
 
@@ -21,17 +23,30 @@ TExchanger::TExchanger(TSession& session, TDestination& destination, TRunningBat
 
 TkhParser& TExchanger::BuildRequest(int addrMode, bool advance)
 {
-    m_main.Init(QByteArray(), TkhParser::pmFrame, 2 * m_session.PacketSize());
-    m_main.WriteAddress(m_destination.AddressFor(addrMode));
-    m_requestSeq = m_seqBit ? nbMinus : nbPlus;
-    const bool flipped = m_main.WriteSeq(m_seqBit);
+    StartFrame(m_destination.AddressFor(addrMode), m_seqBit ? nbMinus : nbPlus);
     if (advance)
-        m_seqBit = flipped;
-    return m_main;
+        m_seqBit = !m_seqBit;
+    m_secureRequest = m_secureOn;
+    if (!m_secureRequest)
+        return m_main;
+    m_inner.Init(QByteArray(), TkhParser::pmInner, SecureInnerSize(m_main.Room()));
+    m_innerClosed = false;
+    return m_inner;
+}
+
+void TExchanger::StartFrame(const TkhAddress& address, int seq)
+{
+    m_main.Init(QByteArray(), TkhParser::pmFrame, 2 * m_session.PacketSize());
+    m_main.WriteAddress(address);
+    m_main.WriteSeq(seq == nbMinus);
+    m_requestAddress = address;
+    m_requestSeq = seq;
 }
 
 bool TExchanger::Exchange(const QString& caption)
 {
+    if (m_secureRequest)
+        return SecureExchange(caption);
     m_main.Finish();
     m_request = m_main.Bytes();
     return Transact(caption);
@@ -39,7 +54,11 @@ bool TExchanger::Exchange(const QString& caption)
 
 bool TExchanger::Resend(const QString& caption)
 {
-    return Transact(caption);
+    if (!m_secureRequest)
+        return Transact(caption);
+    // The session the request was encrypted for is gone with its answer.
+    StartFrame(m_requestAddress, m_requestSeq);
+    return SecureExchange(caption);
 }
 
 bool TExchanger::Transact(const QString& caption)
@@ -48,12 +67,16 @@ bool TExchanger::Transact(const QString& caption)
         throw ENoLinkException(QStringLiteral("Нет связи с устройством"));
     for (int mismatches = 0;;) {
         QByteArray answer;
-        if (!m_channel->Exchange(m_request, answer, caption))
+        const bool received = m_channel->Exchange(m_request, answer, caption);
+        if (!m_innerTrace.isEmpty())
+            AddViewLine(QStringLiteral(">>"), m_innerTrace);
+        if (!received)
             throw ENoLinkException(QStringLiteral("Нет связи с устройством"));
         m_session.MarkStarted();
         m_main.SetSource(answer);
-        QString code;
-        if (CheckAnswer(code))
+        QString& code = m_answerCode;
+        code.clear();
+        if (CheckReader(m_main, true, code))
             return true;
         if (code == kSyncErr) {
             if (++mismatches < 2) {
@@ -77,10 +100,17 @@ bool TExchanger::Transact(const QString& caption)
 
 bool TExchanger::CheckAnswer(QString& code)
 {
-    TkhParser& reader = m_main;
-    reader.ResetReaderToStart();
+    return m_secureRequest ? CheckReader(m_innerAnswer, false, code) : CheckReader(m_main, true, code);
+}
+
+bool TExchanger::CheckReader(TkhParser& reader, bool frame, QString& code)
+{
+    if (frame)
+        reader.ResetReaderToStart();
+    else
+        reader.ResetReader();
     bool ok = true;
-    if (reader.ReadSeq() != m_requestSeq) {
+    if (frame && reader.ReadSeq() != m_requestSeq) {
         code = kSyncErr;
         ok = false;
     } else {

@@ -3,14 +3,19 @@
 // through the channel, checks the answer's sequence nibble and error codes,
 // and hands the answer to whoever reads it. It owns the builders, the request
 // bytes and the sequence bit; the operations on top of it (registers,
-// tables, commands) only add commands and read answers.
+// tables, commands) only add commands and read answers. In secure mode a
+// request's commands go into an inner packet that travels encrypted in
+// command 99, and the answer read is the inner answer (secure_exchange.cpp).
 
 #include "driver/destination.h"
 #include "driver/session.h"
+#include "protocol/crypt.h"
 #include "protocol/error_codes.h"
 #include "protocol/kh_parser.h"
 
 #include <QString>
+
+#include <atomic>
 
 class TKelvoCanal;
 class TRunningBatch;
@@ -22,27 +27,37 @@ public:
     // Main thread, while no batch runs.
     void SetChannel(TKelvoCanal* channel) { m_channel = channel; }
     TKelvoCanal* Channel() const { return m_channel; }
+    // Secure mode: every request is encrypted with the cipher's key. The
+    // cipher is the driver thread's while a batch runs.
+    void SetSecure(bool on) { m_secureOn = on; }
+    bool Secure() const { return m_secureOn; }
+    TCrypt& Crypt() { return m_crypt; }
 
     // --- driver thread
     // Starts a new request for the addressing mode and returns the builder
-    // to add its commands to. advance flips the sequence bit (every request
-    // but a repeat does).
+    // to add its commands to (the inner packet's in secure mode). advance
+    // flips the sequence bit (every request but a repeat does).
     TkhParser& BuildRequest(int addrMode, bool advance = true);
     // Closes the request, sends it and waits for the answer. Raises
     // ENoLinkException without an answer, "Рассинхронизация пакетов" on a
     // second sequence mismatch and the protected-mode text on class 16. A
     // lapsed session (class 15) is marked and left to the caller's check.
+    // In secure mode also the texts of the envelope: a rejected session is
+    // set up again once, then "Пароль неверен" or "Команда не может быть
+    // выполнена в данной ситуации"; an answer that does not decrypt counts
+    // as none.
     bool Exchange(const QString& caption);
     // Sends the request of the last Exchange again, the same bytes (a busy
-    // controller is asked again this way).
+    // controller is asked again this way); in secure mode the same inner
+    // packet, encrypted for the session in force.
     bool Resend(const QString& caption);
     // True when the answer carries no error code; code receives the first one
     // ("SyncErr" for a sequence mismatch). Every code but class 15 adds the
     // step message to the batch's error text. The reader then stands at the
     // answer's first command again.
     bool CheckAnswer(QString& code);
-    // The answer to read.
-    TkhParser& Reader() { return m_main; }
+    // The answer to read: the inner answer in secure mode.
+    TkhParser& Reader() { return m_secureRequest ? m_innerAnswer : m_main; }
 
     QString ErrorText(qint32 command, const QString& text) const { return m_texts.ErrorText(command, text); }
     // "На шаге "caption" произошла ошибка: " and the code's message.
@@ -55,7 +70,14 @@ public:
     TRunningBatch& Batch() { return m_batch; }
 
 private:
+    // The main builder with the address and the sequence nibble seq.
+    void StartFrame(const TkhAddress& address, int seq);
     bool Transact(const QString& caption);
+    bool CheckReader(TkhParser& reader, bool frame, QString& code);
+    // --- secure_exchange.cpp
+    bool SecureExchange(const QString& caption);
+    // Sets up a secure session; the error text, empty on success.
+    QString StartSecureSession();
 
     TSession& m_session;
     TDestination& m_destination;
@@ -67,4 +89,17 @@ private:
     QByteArray m_request;
     bool m_seqBit = false;
     int m_requestSeq = nbPlus;
+    TkhAddress m_requestAddress;
+    // The first error code of the last answer (its frame), empty when none.
+    QString m_answerCode;
+
+    std::atomic<bool> m_secureOn{false};
+    TCrypt m_crypt;
+    // The request being built (and its answer) goes through the envelope.
+    bool m_secureRequest = false;
+    TkhParser m_inner;
+    bool m_innerClosed = false;
+    TkhParser m_innerAnswer;
+    // Shown as the inner request with each send of a secure exchange.
+    QByteArray m_innerTrace;
 };

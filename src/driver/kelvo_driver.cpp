@@ -2,6 +2,7 @@
 
 #include "channels/canal_factory.h"
 #include "channels/kelvo_canal.h"
+#include "driver/secure_settings.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -91,4 +92,26 @@ void TKelvoDriver::ThreadBody()
         if (m_batch.Stopping())
             return;
     }
+}
+
+bool TKelvoDriver::SetPassword(const QString& password)
+{
+    if (password.isEmpty()) {
+        Crypt().ClearKey();
+        SetSecure(false);
+        return true;
+    }
+    if (!Crypt().SetPassword(password))
+        return false;
+    SetSecure(true);
+    return true;
+}
+
+QString TKelvoDriver::LoadMasterKey(QSettings& settings)
+{
+    TCipherKey key = kDefaultMasterKey;
+    const QString error = ReadMasterKey(settings, key);
+    if (error.isEmpty())
+        Crypt().SetMasterKey(key);
+    return error;
 }

@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 
+class QSettings;
 class TKelvoCanal;
 
 class TKelvoDriver : public QObject {
@@ -62,6 +63,18 @@ public:
     // The destination of mode 4 for the running batch (the terminal's); the
     // driver forgets it when the batch ends.
     void SetExplicitAddress(const std::optional<TkhAddress>& address) { m_destination.SetExplicitAddress(address); }
+
+    // Secure mode. A password switches it on with the password's key; an
+    // empty one clears the key and switches it off. False, and nothing
+    // changed, for a character code page 1251 lacks.
+    bool SetPassword(const QString& password);
+    bool Secure() const { return m_exchanger.Secure(); }
+    void SetSecure(bool on) { m_exchanger.SetSecure(on); }
+    // The cipher: keys, the pending new password, the session.
+    TCrypt& Crypt() { return m_exchanger.Crypt(); }
+    // The device master key from the settings (secure_settings.h); the error
+    // text, empty when the key was read or the built-in one applies.
+    QString LoadMasterKey(QSettings& settings);
 
     // --- driver thread: what actions use
     TRegisterOps& Registers() { return m_registers; }

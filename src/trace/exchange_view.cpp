@@ -1,10 +1,12 @@
 #include "trace/exchange_view.h"
 
+#include "trace/shown_hex.h"
+
 #include <mutex>
 
 QString SpacedHex(const QByteArray& bytes)
 {
-    QString s = QString::fromLatin1(bytes.toHex().toUpper());
+    QString s = ShownHexDigits(bytes);
     // The order matters: a C0 becomes " C0  " only after C got its blank.
     s.replace(QLatin1String("A"), QLatin1String(" A"));
     s.replace(QLatin1String("B"), QLatin1String(" B"));

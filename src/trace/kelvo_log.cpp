@@ -1,5 +1,7 @@
 #include "trace/kelvo_log.h"
 
+#include "trace/shown_hex.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -304,7 +306,7 @@ void TKelvoLog::WriteData(const QString& prefix, const QByteArray& bytes, bool f
     const QDateTime at = Now();
     WriteLocked(at,
                 StampText(at) + QStringLiteral("  ") + prefix + QLatin1Char(' ') +
-                    QString::fromLatin1(bytes.toHex(' ').toUpper()) + QLatin1String(kLineEnd),
+                    ShownHexPairs(bytes) + QLatin1String(kLineEnd),
                 flush);
 }
 
