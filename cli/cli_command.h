@@ -26,3 +26,4 @@ extern const TCliCommand kReadAllCommand;
 extern const TCliCommand kWriteAllCommand;
 extern const TCliCommand kConfigCommand;
 extern const TCliCommand kCalibCommand;
+extern const TCliCommand kPasswdCommand;

@@ -12,7 +12,8 @@
 class TSimEngine;
 
 // --port NAME, --baud N, --timeout MS, --sim [--profile FILE], --log DIR,
-// --echo (echo suppression).
+// --echo (echo suppression); --listen ADDR:PORT [--client-id N]
+// [--client-name TEXT] [--wait SECONDS]; --password TEXT|-.
 QList<TCliOption> LinkOptions();
 // The link's part of a --help text.
 extern const char* const kLinkUsage;
@@ -24,6 +25,9 @@ public:
     ~TCliLink();
 
     TKelvoDriver& Driver() { return *m_driver; }
+    // The device master key of the program's settings into the driver;
+    // throws ECliError when the setting is not a key.
+    void LoadMasterKey();
     // Runs the batch on the driver and waits for its end; the batch's error text.
     QString RunBatch(std::unique_ptr<TActionList> list);
 

@@ -5,6 +5,7 @@
 #include "cli_args.h"
 #include "cli_command.h"
 #include "console.h"
+#include "link_options.h"
 
 #include "protocol/exceptions.h"
 
@@ -26,6 +27,7 @@ const TCliCommand* const kCommands[] = {
     &kWriteAllCommand,
     &kConfigCommand,
     &kCalibCommand,
+    &kPasswdCommand,
 };
 
 QString ToolUsage()
@@ -64,7 +66,10 @@ int Dispatch(const QStringList& args)
     }
     const QStringList rest = args.mid(1);
     if (WantsHelp(rest)) {
-        PrintLine(QString::fromUtf8(command->Usage).trimmed());
+        QString usage = QString::fromUtf8(command->Usage).trimmed();
+        if (usage.contains(QLatin1String("[LINK OPTIONS]")))
+            usage += QStringLiteral("\n\n") + QString::fromUtf8(kLinkUsage).trimmed();
+        PrintLine(usage);
         return kExitOk;
     }
     const QString prefix = QStringLiteral("kelvo-cli %1: ").arg(args[0]);

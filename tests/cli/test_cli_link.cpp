@@ -27,7 +27,7 @@ private slots:
         QTest::newRow("write") << QStringList{"write", "127", "7", "--type", "1", "--sim"} << 0 << "" << "";
         QTest::newRow("write refused") << QStringList{"write", "367", "7", "--type", "1", "--sim"} << 1 << ""
                                        << "На шаге \"Запись регистра 367\" произошла ошибка: 8\n";
-        QTest::newRow("no link") << QStringList{"read", "507"} << 2 << "" << "kelvo-cli read: give either --port NAME or --sim\n";
+        QTest::newRow("no link") << QStringList{"read", "507"} << 2 << "" << "kelvo-cli read: give one of --port NAME, --listen ADDR:PORT and --sim\n";
         QTest::newRow("bad address") << QStringList{"read", "5x", "--sim"} << 2 << ""
                                      << "kelvo-cli read: \"5x\" is not a register address\n";
     }
