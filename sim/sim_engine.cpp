@@ -241,9 +241,18 @@ TSimAnswer TSimEngine::Answer(TkhCommand& command, const TSimFaults::TRequestPla
         ++(setUp ? m_counters.SecureSessions : m_counters.SecureRequests);
         if (!setUp && m_faults.SecureSessionsLapse())
             m_device.SetSecureSession(0);
-        return SimSecureRequest(
-            command, m_device, [&](TkhCommand& inner) { return Answer(inner, plan, true, maxSealed); }, maxSealed,
-            !setUp && m_faults.TakeBrokenSeal());
+        // The table reads inside count as the request's, as in a plain one.
+        std::optional<bool> tablesBusy;
+        const auto answerInner = [&](TkhCommand& inner) {
+            TSimFaults::TRequestPlan innerPlan = plan;
+            if (inner.Code() == 6) {
+                if (!tablesBusy)
+                    tablesBusy = m_faults.TakeBusyTableRead();
+                innerPlan.TablesBusy = *tablesBusy;
+            }
+            return Answer(inner, innerPlan, true, maxSealed);
+        };
+        return SimSecureRequest(command, m_device, answerInner, maxSealed, !setUp && m_faults.TakeBrokenSeal());
     }
     // A protected controller still says who it is: that is how one that
     // dials in is told apart from the others.

@@ -119,6 +119,15 @@ bool TSimFaults::SecureSessionsLapse() const
     return m_secureLapse;
 }
 
+bool TSimFaults::TakeBusyTableRead()
+{
+    std::unique_lock lock(m_mutex);
+    if (m_busyTables <= 0)
+        return false;
+    --m_busyTables;
+    return true;
+}
+
 bool TSimFaults::TakeBrokenSeal()
 {
     std::unique_lock lock(m_mutex);

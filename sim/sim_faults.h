@@ -75,6 +75,8 @@ public:
 
     // Uses up one broken seal.
     bool TakeBrokenSeal();
+    // Uses up one busy table read, for a request inside a secure envelope.
+    bool TakeBusyTableRead();
     bool SecureSessionsLapse() const;
 
     bool Echo() const;

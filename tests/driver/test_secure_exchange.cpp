@@ -258,6 +258,32 @@ private slots:
         QCOMPARE(rec.Value.Item(0).toInt(), 9);
     }
 
+    // A busy controller is asked again with the same inner request, under
+    // the session its last answer brought.
+    void busyTableReadIsAskedAgain()
+    {
+        TDriverFixture f;
+        Protect(f.Engine);
+        f.Engine.Device().SetTableRecord(1, 0, {{vtInteger, 7}, {vtString, QStringLiteral("АИ-92")}});
+        QVERIFY(f.Driver.SetPassword(kPassword));
+        f.StartSession();
+        f.Engine.ResetCounters();
+        f.Engine.Faults().BusyTableReads(3);
+        QList<TTableRec> recs{TTableRec(0, 2)};
+        QString err;
+        int read = -1;
+        const TBatchResult r = f.Run({Step(QStringLiteral("Таблица"), [&](TKelvoDriver& d) {
+            read = d.Commands().ReadTable(1, recs, QStringLiteral("Таблица"), err);
+            return read == 1;
+        })});
+        QCOMPARE(r.ErrText, QString());
+        QCOMPARE(err, QString());
+        QCOMPARE(read, 1);
+        QCOMPARE(recs[0].Fields[1].Value.Item(0).toString(), QStringLiteral("АИ-92"));
+        QCOMPARE(f.Engine.Counters().SecureRequests, 4);
+        QCOMPARE(f.Engine.Counters().SecureSessions, 0);
+    }
+
     void noKeyCannotEncrypt()
     {
         TDriverFixture f;
