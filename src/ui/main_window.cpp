@@ -71,6 +71,7 @@ TForm1::TForm1(QWidget* parent, bool openChannelDialog)
     // The channel dialog comes right after the main window and creates the driver.
     m_port = new TfPort(*this);
     m_driver = m_port->TakeDriver();
+    InstallDriverSecureControl();
     m_valueEditor = new TfmPopup(this);
     m_parDesc = new TfParDesc(this);
     m_lineView = new TfLineView(this);

@@ -125,8 +125,8 @@ public:
     QString IdText() const;
     void SetIdText(const QString& text);
 
-    // Protected mode's cipher and switch; the password commands stay off
-    // without them.
+    // Protected mode's cipher and switch (the driver's from start-up); the
+    // password commands stay off without them.
     void SetSecureControl(std::unique_ptr<TSecureControl> control);
     // Makes the action that switches the connected controller into transfer
     // mode; "Изменить режим работы" enters it only with one.
@@ -170,6 +170,9 @@ private:
     void WriteSettings();
     void PaintPanel(QLabel* panel, const QColor& color);
     void ClearStatus();
+
+    // The driver's master key from the settings and its secure switch.
+    void InstallDriverSecureControl();
 
     // Device operations of the window itself.
     void EnterPassword();

@@ -3,22 +3,48 @@
 
 #include "ui/main_window.h"
 
-#include "operations/register_actions.h"
-#include "protocol/cp1251.h"
+#include "driver/kelvo_driver.h"
+#include "operations/device_password.h"
 #include "protocol/crypt.h"
+#include "ui/program_settings.h"
 #include "ui/message_boxes.h"
 #include "ui/secure_control.h"
 
 #include <QStyle>
 
+#include <QSettings>
+
 namespace {
 
-constexpr qint32 kRegDeviceKey = 499;
 // What the password box shows for a key in force: never the password itself.
 const QString kKeyInForcePreset(10, u'*');
 const QString kBadPasswordText = QStringLiteral("Пароль содержит символы, которых нет в кодовой странице устройства");
 
+// The driver's own cipher and secure switch.
+class TDriverSecureControl : public TSecureControl {
+public:
+    explicit TDriverSecureControl(TKelvoDriver& driver)
+        : m_driver(driver)
+    {
+    }
+    TCrypt& Crypt() override { return m_driver.Crypt(); }
+    bool Secure() const override { return m_driver.Secure(); }
+    void SetSecure(bool on) override { m_driver.SetSecure(on); }
+
+private:
+    TKelvoDriver& m_driver;
+};
+
 } // namespace
+
+void TForm1::InstallDriverSecureControl()
+{
+    // A malformed master key in the settings leaves the built-in one in force.
+    const QString keyError = m_driver->LoadMasterKey(*ProgramSettings());
+    SetSecureControl(std::make_unique<TDriverSecureControl>(*m_driver));
+    if (!keyError.isEmpty())
+        ShowWarning(keyError, false);
+}
 
 void TForm1::SetSecureControl(std::unique_ptr<TSecureControl> control)
 {
@@ -53,36 +79,30 @@ void TForm1::EnterPassword()
 
 void TForm1::ChangeEncryptionPassword()
 {
-    if (!m_secure)
+    if (!m_secure || m_driver->IsBusy())
         return;
     QString text;
     if (!InputBox(QStringLiteral("Смена пароля"),
                   QStringLiteral("Введите пароль, который будет использоваться устройством при работе в защищенном режиме"),
                   text, true))
         return;
-    if (text.isEmpty()) {
-        ShowStatus(QStringLiteral("Пароль не может быть пустым"));
-        return;
-    }
-    const QByteArray sealed = m_secure->Crypt().PrepareNewPassword(text);
-    if (sealed.isEmpty()) {
-        ShowWarning(kBadPasswordText);
+    QString error;
+    // The new key waits in the driver's cipher until the controller took it;
+    // the write's value never reaches the exchange log or view in the clear.
+    auto write = PrepareDevicePassword(*m_driver, text, error);
+    if (!write) {
+        if (text.isEmpty())
+            ShowStatus(error);
+        else
+            ShowWarning(error);
         return;
     }
     auto batch = NewBatch();
-    // Every byte has a cp1251 character, so the eight bytes go out unchanged.
-    batch->Add<TActionWriteReg>(kRegDeviceKey, QStringLiteral("Смена пароля шифрования"), vtString, FromCp1251(sealed));
+    batch->Add(std::move(write));
     const bool started = RunBatch(std::move(batch), QString(), [this](const QString& err) {
-        if (!m_secure)
-            return;
-        if (!err.isEmpty()) {
-            m_secure->Crypt().DiscardNewKey();
-            ShowStatus(err);
-            return;
-        }
-        m_secure->Crypt().AdoptNewKey();
-        ShowStatus(QStringLiteral("Пароль установлен"));
+        FinishDevicePassword(*m_driver, err.isEmpty());
+        ShowStatus(err.isEmpty() ? QStringLiteral("Пароль установлен") : err);
     });
     if (!started)
-        m_secure->Crypt().DiscardNewKey();
+        FinishDevicePassword(*m_driver, false);
 }

@@ -11,7 +11,10 @@
 #include "ui/control_speed_dialog.h"
 #include "ui/over_mode_dialog.h"
 #include "ui/progress_box.h"
-#include "ui/secure_control.h"
+#include "channels/kelvo_canal.h"
+#include "trace/exchange_view.h"
+
+#include <QDirIterator>
 
 #include <QLabel>
 #include "protocol/kh_command.h"
@@ -22,16 +25,6 @@
 namespace {
 
 TPrivateFolders* g_folders = nullptr;
-
-// A cipher and a secure switch of the test's own, in place of the driver's.
-class TTestSecure : public TSecureControl {
-public:
-    TCrypt& Crypt() override { return Cipher; }
-    bool Secure() const override { return On; }
-    void SetSecure(bool on) override { On = on; }
-    TCrypt Cipher;
-    bool On = false;
-};
 
 QString Setting(const QString& name)
 {
@@ -351,71 +344,133 @@ private slots:
         QVERIFY(!ProgressBox().isVisible());
     }
 
+    // "Ввод/сброс пароля" against a controller in protected mode: the
+    // driver's own cipher and switch, installed at start-up.
     void securePassword()
     {
         TUiFixture f;
+        Protect(f, QStringLiteral("1234"));
+        f.Engine.Device().SetRegister(QStringLiteral("101"), vtInteger, {77});
         f.OpenLink();
-        QVERIFY(!MenuEnabled(*f.Form, QStringLiteral("Ввод/сброс пароля"))); // no cipher, no command
-        auto owned = std::make_unique<TTestSecure>();
-        TTestSecure* secure = owned.get();
-        f.Form->SetSecureControl(std::move(owned));
+        TKelvoDriver& driver = *f.Form->Driver();
+
+        // Plain requests are refused.
+        f.Boxes.Answer(true, QStringLiteral("5"));
+        TriggerMenu(*f.Form, QStringLiteral("Смена пароля администратора (для терминала)"));
+        QTRY_VERIFY(!driver.IsBusy());
+        QVERIFY(f.Form->StatusText() != QStringLiteral("Пароль администратора установлен"));
 
         f.Boxes.Answer(true, QStringLiteral("1234"));
         TriggerMenu(*f.Form, QStringLiteral("Ввод/сброс пароля"));
         QCOMPARE(f.Boxes.Requests.last().Caption, QStringLiteral("Ввод пароля"));
         QCOMPARE(f.Boxes.Requests.last().Value, QString());
         QVERIFY(f.Boxes.Requests.last().Masked);
-        QVERIFY(secure->On);
-        QVERIFY(!secure->Cipher.HasNoKey());
+        QVERIFY(driver.Secure());
+        QVERIFY(WritesAdminPassword(f, 55));
 
-        // A key in force shows as ten stars; confirming them keeps it.
+        // A key in force shows as ten stars; confirming them, or cancelling, keeps it.
         f.Boxes.Answer(true, QStringLiteral("**********"));
         TriggerMenu(*f.Form, QStringLiteral("Ввод/сброс пароля"));
         QCOMPARE(f.Boxes.Requests.last().Value, QStringLiteral("**********"));
-        QVERIFY(secure->On);
-        QVERIFY(!secure->Cipher.HasNoKey());
-
         f.Boxes.Answer(false);
         TriggerMenu(*f.Form, QStringLiteral("Ввод/сброс пароля"));
-        QVERIFY(secure->On);
+        QVERIFY(driver.Secure());
+        QVERIFY(WritesAdminPassword(f, 56));
+
+        // A character the device's code page lacks changes nothing.
+        f.Boxes.Answer(true, QStringLiteral("пароль\u4E2D"));
+        TriggerMenu(*f.Form, QStringLiteral("Ввод/сброс пароля"));
+        QCOMPARE(f.Form->StatusColor(), QColor(Qt::yellow));
+        QVERIFY(driver.Secure());
+        QVERIFY(WritesAdminPassword(f, 57));
 
         f.Boxes.Answer(true, QString());
         TriggerMenu(*f.Form, QStringLiteral("Ввод/сброс пароля"));
-        QVERIFY(!secure->On);
-        QVERIFY(secure->Cipher.HasNoKey());
+        QVERIFY(!driver.Secure());
+        QVERIFY(driver.Crypt().HasNoKey());
+        QVERIFY(!WritesAdminPassword(f, 58));
     }
 
+    void malformedMasterKeyWarned()
+    {
+        ProgramSettings()->setValue(QStringLiteral("Secure/MasterKey"), QStringLiteral("0123456789ABCDEG"));
+        TUiFixture f;
+        QVERIFY2(f.Form->StatusText().startsWith(QStringLiteral("Неверное значение параметра")),
+                 qPrintable(f.Form->StatusText()));
+        QVERIFY(!f.Form->StatusText().contains(QStringLiteral("0123456789ABCDEG"))); // a secret is never repeated
+        QCOMPARE(f.Form->StatusColor(), QColor(Qt::yellow));
+    }
+
+    // "Смена пароля шифрования в устройстве" over a protected link: the new
+    // key reaches the controller and the tool takes it only when written,
+    // and neither the exchange log nor the view ever holds the sealed key.
     void encryptionPasswordChanged()
     {
+        QTemporaryDir logDir;
         TUiFixture f;
+        Protect(f, QStringLiteral("1234"));
+        f.Engine.Device().SetRegister(QStringLiteral("101"), vtInteger, {77});
         f.OpenLink();
-        auto owned = std::make_unique<TTestSecure>();
-        TTestSecure* secure = owned.get();
-        f.Form->SetSecureControl(std::move(owned));
+        TKelvoCanal* canal = f.Form->Driver()->Channel();
+        canal->Log().SetBaseDir(logDir.path());
+        canal->SetLogEnabled(true);
+        ClearView();
+        f.Boxes.Answer(true, QStringLiteral("1234"));
+        TriggerMenu(*f.Form, QStringLiteral("Ввод/сброс пароля"));
 
         f.Boxes.Answer(true, QString());
         TriggerMenu(*f.Form, QStringLiteral("Смена пароля шифрования в устройстве"));
         QCOMPARE(f.Form->StatusText(), QStringLiteral("Пароль не может быть пустым"));
+        f.Boxes.Answer(true, QStringLiteral("пароль\u4E2D"));
+        TriggerMenu(*f.Form, QStringLiteral("Смена пароля шифрования в устройстве"));
+        QCOMPARE(f.Form->StatusColor(), QColor(Qt::yellow));
+        QVERIFY(!f.Form->Driver()->IsBusy());
 
-        const TCipherKey before = f.Engine.Device().CipherKey();
-        f.Form->Driver()->Channel()->SetTimeout(100);
+        // No answer: the tool stays on the old password.
+        canal->SetTimeout(100);
         f.Engine.Faults().DropAnswers(100);
-        f.Boxes.Answer(true, QStringLiteral("новый"));
+        f.Boxes.Answer(true, QStringLiteral("первый"));
         TriggerMenu(*f.Form, QStringLiteral("Смена пароля шифрования в устройстве"));
         QTRY_VERIFY(!f.Form->Driver()->IsBusy());
         QTRY_VERIFY(!f.Form->StatusText().isEmpty());
         QVERIFY(f.Form->StatusText() != QStringLiteral("Пароль установлен"));
-        QVERIFY(secure->Cipher.HasNoKey()); // the pending key dropped
         f.Engine.Faults().Clear();
-        f.Engine.Device().SetCipherKey(before);
+        canal->SetTimeout(1000);
+        f.Engine.Device().SetCipherKey(KeyOf(f, QStringLiteral("1234"))); // whatever the lost write did
+        QVERIFY(WritesAdminPassword(f, 60));
 
         f.Boxes.Answer(true, QStringLiteral("новый"));
         TriggerMenu(*f.Form, QStringLiteral("Смена пароля шифрования в устройстве"));
         QTRY_COMPARE(f.Form->StatusText(), QStringLiteral("Пароль установлен"));
         QCOMPARE(f.Boxes.Requests.last().Caption, QStringLiteral("Смена пароля"));
-        QVERIFY(!secure->Cipher.HasNoKey());
-        const TCipherKey expected = PasswordKey(ToCp1251(QStringLiteral("новый")), f.Engine.Device().MasterKey());
-        QVERIFY(f.Engine.Device().CipherKey() == expected);
+        QVERIFY(f.Engine.Device().CipherKey() == KeyOf(f, QStringLiteral("новый")));
+        QVERIFY(WritesAdminPassword(f, 61)); // under the new key
+        canal->SetLogEnabled(false);
+
+        QStringList texts = ViewLines();
+        QDirIterator it(logDir.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            texts << FromCp1251(file.readAll());
+        }
+        QVERIFY(texts.size() > ViewLines().size()); // the log was written
+        const QString all = texts.join(QLatin1Char('\n'));
+        QString compact = all;
+        compact.remove(QLatin1Char(' '));
+        for (const QString& password : {QStringLiteral("первый"), QStringLiteral("новый")}) {
+            const TCipherKey master = f.Engine.Device().MasterKey();
+            const TCipherKey key = PasswordKey(ToCp1251(password), master);
+            const QByteArray sealed = BlockBytes(EncryptBlock(master, {key.K0, key.K1}));
+            const QStringList forms{password, QString::fromLatin1(sealed.toHex().toUpper()), StringDigits(sealed),
+                                    CipherKeyText(key)};
+            for (const QString& form : forms) {
+                QVERIFY2(!all.contains(form, Qt::CaseInsensitive), qPrintable(form));
+                QVERIFY2(!compact.contains(form, Qt::CaseInsensitive), qPrintable(form));
+            }
+        }
+        // The password register's writes are there, masked.
+        QVERIFY(all.contains(QLatin1String("*****")));
     }
 
     void unsupportedCommandText_data()
@@ -611,6 +666,36 @@ private:
     {
         QStringEncoder encoder("windows-1251");
         return encoder.encode(text);
+    }
+    static TCipherKey KeyOf(TUiFixture& f, const QString& password)
+    {
+        return PasswordKey(ToCp1251(password), f.Engine.Device().MasterKey());
+    }
+    // The controller in protected mode under the password.
+    static void Protect(TUiFixture& f, const QString& password)
+    {
+        f.Engine.Device().SetCipherKey(KeyOf(f, password));
+        f.Engine.Device().SetProtected(true);
+    }
+    // Writes the terminal's administrator password (register 101) as the
+    // engineer does; true when the controller took it.
+    static bool WritesAdminPassword(TUiFixture& f, int value)
+    {
+        f.Boxes.Answer(true, QString::number(value));
+        TriggerMenu(*f.Form, QStringLiteral("Смена пароля администратора (для терминала)"));
+        if (!QTest::qWaitFor([&f] { return !f.Form->Driver()->IsBusy(); }, 10000))
+            return false;
+        return f.Engine.Device().Values(QStringLiteral("101")).value(0).toInt() == value;
+    }
+    // How a string argument writes bytes: five digits a pair, three for a last single byte.
+    static QString StringDigits(const QByteArray& bytes)
+    {
+        QString s;
+        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+            s += QStringLiteral("%1").arg(quint8(bytes[i]) * 256 + quint8(bytes[i + 1]), 5, 10, QLatin1Char('0'));
+        if (bytes.size() % 2)
+            s += QStringLiteral("%1").arg(quint8(bytes.back()), 3, 10, QLatin1Char('0'));
+        return s;
     }
     // The session start goes out before answers are dropped.
     static void StartSession(TUiFixture& f)
