@@ -120,6 +120,9 @@ public:
     void LinkChanged();
     // Reports the link as the channel dialog does when it closes.
     void ReportLinkState();
+    // Status panel 0 and the buttons that follow the link: the port, or the
+    // controller chosen on TCP, red while the link is down.
+    void ShowLinkPanel();
     // The saved ID text: a TCP device's ID, or the field's text in transfer mode.
     void SetSavedId(const QString& text) { m_savedId = text; }
     QString IdText() const;

@@ -5,6 +5,8 @@
 #include "ui/main_window.h"
 
 #include "channels/kelvo_canal.h"
+#include "channels/tcp_canal.h"
+#include "channels/tcp_client.h"
 #include "driver/kelvo_driver.h"
 #include "ui/message_boxes.h"
 #include "ui/port_dialog.h"
@@ -47,8 +49,18 @@ void TForm1::ReportLinkState()
         ShowStatus(QStringLiteral("Канал связи установлен"));
     else
         ShowWarning(QStringLiteral("Канал связи не установлен"), false);
+    ShowLinkPanel();
+}
+
+void TForm1::ShowLinkPanel()
+{
     TKelvoCanal* canal = m_driver->Channel();
-    ShowLinkState(canal ? canal->GetName() : QString(), open ? QColor() : QColor(Qt::red));
+    QString name = canal ? canal->GetName() : QString();
+    // On TCP the controller the requests go to, rather than the server's address.
+    if (auto* tcp = qobject_cast<TKelvoTCPCanal*>(canal))
+        if (TKelvoTCPClient* client = tcp->CurrentClient())
+            name = client->Info().DisplayText();
+    ShowLinkState(name, LinkOpen() ? QColor() : QColor(Qt::red));
     UpdateLinkActions();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/port_dialog.h"
 
 #include "channels/com_canal.h"
+#include "channels/tcp_canal.h"
 #include "driver/kelvo_driver.h"
 #include "protocol/exceptions.h"
 #include "ui/com_settings_dialog.h"
@@ -132,13 +133,20 @@ void TfPort::ApplyLinkType()
         canal->SaveSettings(*settings);
     m_driver->SetChannelKind(ChannelKindOf(m_linkType));
     m_driver->SetPacketLimit(m_linkType == ltBluetooth ? kBluetoothPacketLimit : kComPacketLimit);
-    if (m_linkType == ltTcp)
+    TKelvoTCPCanal* tcp = TcpChannel();
+    if (m_linkType == ltTcp) {
+        m_clients.clear();
         m_devices->clear();
+        if (tcp)
+            AttachTcp(*tcp);
+    }
     if (TKelvoCanal* canal = m_driver->Channel()) {
         canal->LoadSettings(*settings);
         if (auto* com = qobject_cast<TKelvoCOMCanal*>(canal))
             com->SetEchoSuppression(m_echo);
     }
+    if (tcp)
+        ReportNotListening(*tcp);
     m_ports->setVisible(SerialKind());
     m_devices->setVisible(!SerialKind());
     RefreshControls();
@@ -185,13 +193,14 @@ void TfPort::RefreshControls()
         m_ports->setEnabled(!open);
     } else {
         m_choose->setText(kChoose);
-        m_choose->setEnabled(canal && m_devices->currentIndex() >= 0 && m_devices->itemData(m_devices->currentIndex()).isValid());
         m_devices->setEnabled(true);
+        RefreshTcpControls();
     }
-    // Without a channel for the link type (TCP before its server exists) there is nothing to set up.
     m_settings->setEnabled(canal != nullptr);
+    // Closing does nothing on TCP (the server is the link), so another link
+    // type stays selectable while a controller is connected.
     for (QAbstractButton* b : m_types->buttons())
-        b->setEnabled(!open);
+        b->setEnabled(!open || !SerialKind());
 }
 
 void TfPort::ChooseClicked()
@@ -207,8 +216,8 @@ void TfPort::ChooseClicked()
                 canal->SetName(PortText());
                 canal->Open();
             }
-        } else {
-            canal->Open();
+        } else if (auto* tcp = qobject_cast<TKelvoTCPCanal*>(canal)) {
+            ChooseDevice(*tcp);
         }
     } catch (const std::exception& e) {
         ShowWarningBox(QString::fromUtf8(e.what()));
@@ -223,6 +232,8 @@ void TfPort::SettingsClicked()
 {
     if (SerialKind())
         ConfigureCom();
+    else
+        ConfigureTcp();
 }
 
 void TfPort::ConfigureCom()
@@ -252,6 +263,8 @@ void TfPort::ConfigureCom()
 int TfPort::exec()
 {
     FillPortList();
+    if (TKelvoTCPCanal* tcp = TcpChannel())
+        FillDeviceList(tcp->Clients());
     RefreshControls();
     return QDialog::exec();
 }

@@ -5,6 +5,7 @@
 // the run's driver.
 
 #include <QDialog>
+#include <QList>
 
 #include <memory>
 
@@ -14,7 +15,10 @@ class QPushButton;
 class QRadioButton;
 class TForm1;
 class TfComSettings;
+class TfTCPSett;
 class TKelvoDriver;
+class TKelvoTCPCanal;
+struct TClientListItem;
 
 class TfPort : public QDialog {
     Q_OBJECT
@@ -55,6 +59,9 @@ public:
     QComboBox* PortList() const { return m_ports; }
     QComboBox* DeviceList() const { return m_devices; }
     TfComSettings* ComSettingsDialog() const { return m_comSettings; }
+    TfTCPSett* TcpSettingsDialog() const { return m_tcpSettings; }
+    // The TCP server, when it is the link.
+    TKelvoTCPCanal* TcpChannel() const;
 
 protected:
     void done(int result) override;
@@ -65,6 +72,14 @@ private:
     void RefreshControls();
     void ConfigureCom();
     bool SerialKind() const { return m_linkType != ltTcp; }
+
+    // The TCP server's half (port_dialog_tcp.cpp).
+    void AttachTcp(TKelvoTCPCanal& canal);
+    void ReportNotListening(const TKelvoTCPCanal& canal);
+    void FillDeviceList(const QList<TClientListItem>& clients);
+    void RefreshTcpControls();
+    void ChooseDevice(TKelvoTCPCanal& canal);
+    void ConfigureTcp();
 
     TForm1& m_main;
     std::unique_ptr<TKelvoDriver> m_ownedDriver;
@@ -78,4 +93,7 @@ private:
     QPushButton* m_choose = nullptr;
     QPushButton* m_settings = nullptr;
     TfComSettings* m_comSettings = nullptr;
+    TfTCPSett* m_tcpSettings = nullptr;
+    // The device list's connections, item for item.
+    QList<TClientListItem> m_clients;
 };

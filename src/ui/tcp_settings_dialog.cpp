@@ -65,6 +65,6 @@ void TfTCPSett::OkClicked()
 {
     bool ok = false;
     const int port = Port().toInt(&ok);
-    if (ok && port > 0)
+    if (ok && port > 0 && port <= 65535)
         accept();
 }

@@ -17,7 +17,7 @@ public:
     void Fill(const QString& address, const QString& port);
     QString Address() const;
     QString Port() const;
-    // "OK": closes only for a port that is an integer above 0.
+    // "OK": closes only for a port that is an integer from 1 to 65535.
     void OkClicked();
 
     QComboBox* AddressBox() const { return m_ip; }
