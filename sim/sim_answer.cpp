@@ -50,3 +50,26 @@ bool WriteSimAnswer(TkhParser& parser, const TSimAnswer& answer)
     }
     return true;
 }
+
+TSimPut PutSimAnswer(TkhParser& parser, const TSimAnswer& answer, const std::function<bool(const TkhParser&)>& fits,
+                     std::vector<std::function<void()>>& commits, int& written)
+{
+    if (answer.Omit)
+        return TSimPut::Done;
+    auto put = [&](const TSimAnswer& piece) {
+        if (piece.Mute)
+            return TSimPut::Mute;
+        if (!WriteSimAnswer(parser, piece) || !fits(parser)) {
+            parser.RollbackCommand();
+            return TSimPut::Full;
+        }
+        ++written;
+        if (piece.Commit)
+            commits.push_back(piece.Commit);
+        return TSimPut::Done;
+    };
+    TSimPut r = put(answer);
+    for (size_t i = 0; r == TSimPut::Done && i < answer.More.size(); ++i)
+        r = put(answer.More[i]);
+    return r;
+}

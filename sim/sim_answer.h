@@ -62,3 +62,11 @@ struct TSimAnswer {
 // The command code and its arguments; false when something did not fit or
 // could not be written (the caller rolls the command back).
 bool WriteSimAnswer(TkhParser& parser, const TSimAnswer& answer);
+
+enum class TSimPut { Done, Full, Mute };
+// The answer commands of one request command (the answer, then More), each
+// only while fits() says the packet still holds it; the first that does not
+// is rolled back and ends the writing (Full), a Mute one ends it too. The
+// Commit of every command written goes to commits, written counts them.
+TSimPut PutSimAnswer(TkhParser& parser, const TSimAnswer& answer, const std::function<bool(const TkhParser&)>& fits,
+                     std::vector<std::function<void()>>& commits, int& written);

@@ -141,32 +141,6 @@ int FinishedSize(const TkhParser& p)
     return nibbles / 2 + 1 + 2;
 }
 
-enum class TPut { Done, Full, Mute };
-
-// One request command's answer commands, each only while the frame has
-// room; written counts the commands in the frame.
-TPut PutAnswer(TkhParser& p, const TSimAnswer& answer, int& written)
-{
-    if (answer.Omit)
-        return TPut::Done;
-    auto put = [&p, &written](const TSimAnswer& piece) {
-        if (piece.Mute)
-            return TPut::Mute;
-        if (!WriteSimAnswer(p, piece) || FinishedSize(p) > TSimEngine::kMaxAnswerBytes) {
-            p.RollbackCommand();
-            return TPut::Full;
-        }
-        ++written;
-        if (piece.Commit)
-            piece.Commit();
-        return TPut::Done;
-    };
-    TPut r = put(answer);
-    for (size_t i = 0; r == TPut::Done && i < answer.More.size(); ++i)
-        r = put(answer.More[i]);
-    return r;
-}
-
 bool ReadsTable(const std::vector<std::unique_ptr<TkhCommand>>& commands)
 {
     for (const auto& c : commands)
@@ -339,10 +313,15 @@ TSimReply TSimEngine::Handle(const QByteArray& request)
     bool mute = false;
     for (auto& c : commands) {
         const TSimAnswer a = Answer(*c, plan, false, maxSealed);
-        const TPut put = PutAnswer(p, a, written);
-        if (put == TPut::Mute)
+        std::vector<std::function<void()>> commits;
+        const TSimPut put = PutSimAnswer(
+            p, a, [](const TkhParser& built) { return FinishedSize(built) <= kMaxAnswerBytes; }, commits, written);
+        // Carried out before the next command is answered, which may depend on it.
+        for (const auto& commit : commits)
+            commit();
+        if (put == TSimPut::Mute)
             mute = true;
-        if (put != TPut::Done)
+        if (put != TSimPut::Done)
             break;
     }
     if (mute) {

@@ -58,6 +58,9 @@ struct TSimJournalProfile {
     quint64 LogSeed = 1;
     // Bytes per block of an answer.
     qint32 LogBlock = 96;
+
+    // A fault from the start (TSimJournalFaults::BreakAfter); -1: none.
+    qint64 BreakAfter = -1;
 };
 
 // Misbehaviour of the journals, set by tests.

@@ -84,10 +84,12 @@ TSimJournalProfile ReadProfile(const TSimJsonReader& r, const QJsonValue& value)
 {
     const QJsonObject obj = Part(r, value,
                                      {QStringLiteral("state"), QStringLiteral("wallets"), QStringLiteral("firstFillId"),
-                                      QStringLiteral("fills"), QStringLiteral("events"), QStringLiteral("deviceLog")},
+                                      QStringLiteral("fills"), QStringLiteral("events"), QStringLiteral("deviceLog"),
+                                      QStringLiteral("breakAfter")},
                                      kWhere);
     TSimJournalProfile p;
     p.State = qint32(r.Optional(obj, "state", 0, INT32_MIN, INT32_MAX, kWhere));
+    p.BreakAfter = r.Optional(obj, "breakAfter", -1, 0, 9007199254740992LL, kWhere);
     if (obj.contains(QStringLiteral("wallets"))) {
         const QString at = kWhere + QStringLiteral(".wallets");
         if (!obj.value(QStringLiteral("wallets")).isArray())
@@ -148,7 +150,13 @@ TSimJournalProfile ReadProfile(const TSimJsonReader& r, const QJsonValue& value)
 
 void SetSimJournals(TSimDevice& device, const TSimJournalProfile& profile)
 {
-    device.WithJournals([&profile](TSimJournals& j) { j.Profile = profile; });
+    device.WithJournals([&profile](TSimJournals& j) {
+        j.Profile = profile;
+        if (profile.BreakAfter >= 0) {
+            j.Faults.BreakAfter = profile.BreakAfter;
+            j.Faults.Served = 0;
+        }
+    });
     device.SetRegister(QString::number(sjState), vtInteger, {profile.State});
     device.SetRegister(QString::number(sjWalletCount), vtInteger, {qint32(profile.Wallets.size())});
     device.SetRegister(QString::number(sjFillCount), vtInteger, {profile.Fills.Count});

@@ -91,16 +91,17 @@ TSimAnswer SimSecureRequest(TkhCommand& command, TSimDevice& device, const TSimI
     TkhParser inner;
     inner.Init(QByteArray(), TkhParser::pmInner, kInnerBuildNibbles);
     std::vector<std::function<void()>> commits;
+    int written = 0;
     while (auto c = reader.NextCommand()) {
         const TSimAnswer a = answerInner(*c);
         // As in a plain answer: what does not fit is neither answered nor
-        // carried out, and the tool asks again.
-        if (!WriteSimAnswer(inner, a) || SealedSize(inner) > maxSealedBytes) {
-            inner.RollbackCommand();
+        // carried out, and the tool asks again. A controller falling silent
+        // inside the envelope simply ends the answer there.
+        const TSimPut put = PutSimAnswer(
+            inner, a, [maxSealedBytes](const TkhParser& built) { return SealedSize(built) <= maxSealedBytes; }, commits,
+            written);
+        if (put != TSimPut::Done)
             break;
-        }
-        if (a.Commit)
-            commits.push_back(a.Commit);
     }
     inner.Finish(true);
     QByteArray sealed = inner.Bytes();

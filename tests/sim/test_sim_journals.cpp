@@ -8,6 +8,7 @@
 #include "sim/sim_journal_records.h"
 #include "sim/sim_journals.h"
 #include "sim/sim_profile.h"
+#include "secure_client.h"
 #include "sim_requests.h"
 
 #include <QtTest>
@@ -522,7 +523,8 @@ private slots:
                        "records": { "2": [ {"type": 6, "value": "01.02.2024 08:00:00"}, {"type": 1, "value": 255} ] } },
             "events": { "count": 100, "firstId": 501, "command44": false, "nextNumbers": false, "scanLimit": 7,
                         "records": { "0": [ {"type": 1, "value": 41}, {"type": 6, "value": "01.02.2024 08:00:00"} ] } },
-            "deviceLog": { "text": "журнал", "block": 50 }
+            "deviceLog": { "text": "журнал", "block": 50 },
+            "breakAfter": 3
           }
         })";
         TSimDevice device(ParseSimProfile(json));
@@ -541,6 +543,7 @@ private slots:
         QCOMPARE(SimEventType(SimEventRecord(p, 0)), 41);
         QCOMPARE(p.LogText, QByteArray("\xE6\xF3\xF0\xED\xE0\xEB"));
         QCOMPARE(p.LogBlock, 50);
+        QCOMPARE(p.BreakAfter, 3);
         QCOMPARE(device.Values(QStringLiteral("515")), QVariantList{100});
         QCOMPARE(device.Values(QStringLiteral("2")), QVariantList{2});
     }
@@ -579,6 +582,27 @@ private slots:
         } catch (const ESimError& e) {
             QVERIFY2(e.Message().startsWith(error), qPrintable(e.Message()));
         }
+    }
+
+    // In protected mode the events come in the envelope, several at a time.
+    void eventsInsideEnvelope()
+    {
+        const TCipherKey master{0x01234567u, 0x89ABCDEFu};
+        TSimDeviceState state = Device(Journal(20));
+        state.MasterKey = master;
+        state.PasswordKey = PasswordKey("1234", master);
+        state.Protected = true;
+        TSimEngine engine(state);
+        TSecureClient client(master, QStringLiteral("1234"));
+        client.Crypt.SetSession(client.Read(engine.Handle(client.SessionRequest()).Answer).Session);
+        const TSecureClient::TReply r = client.Read(engine.Handle(client.SecureRequest([](TkhParser& p) {
+            p.BeginCommand(44);
+            p.AddSkip(1);
+            p.AddInteger(5);
+        })).Answer);
+        QVERIFY(r.Opened);
+        QVERIFY(r.Inner.Count() > 1);
+        QCOMPARE(Ids(EventCommands(r.Inner)).first(), 20);
     }
 
     void defaultProfileHasJournals()
