@@ -1,0 +1,6 @@
+#include "journals/journal_progress.h"
+
+void TJournalProgress::Post(TNotice notice, qint64 value)
+{
+    emit Notice(int(notice), value);
+}
