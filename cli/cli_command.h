@@ -27,3 +27,4 @@ extern const TCliCommand kWriteAllCommand;
 extern const TCliCommand kConfigCommand;
 extern const TCliCommand kCalibCommand;
 extern const TCliCommand kPasswdCommand;
+extern const TCliCommand kJournalCommand;

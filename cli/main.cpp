@@ -28,6 +28,7 @@ const TCliCommand* const kCommands[] = {
     &kConfigCommand,
     &kCalibCommand,
     &kPasswdCommand,
+    &kJournalCommand,
 };
 
 QString ToolUsage()
