@@ -15,9 +15,35 @@
 
 namespace {
 
-// More answer commands than any frame holds: the engine sends what fits and
-// the tool asks again from there, so making more would only cost time.
+// The engine sends what fits into a frame and the tool asks again from
+// there, so answer commands are made only until they surely fill one.
 constexpr int kMaxPieces = 40;
+constexpr int kFrameNibbles = 2 * 255;
+
+// At most the nibbles an answer command takes: once the sum of these passes
+// a frame, the frame is full for sure.
+int FewestNibbles(const TSimAnswer& a)
+{
+    int n = 4; // separator and a two-digit code
+    for (const TSimArg& arg : a.Args) {
+        switch (arg.Type) {
+        case vtDateTime:
+            n += 6 * 2;
+            break;
+        case vtString:
+            n += 2 + 5 * (int(arg.Value.toString().size()) / 2);
+            break;
+        case vtInteger:
+        case vtInt64:
+            n += 1 + int(QString::number(arg.Value.toLongLong()).size());
+            break;
+        default:
+            n += 1;
+        }
+    }
+    return n;
+}
+
 constexpr qint64 kUnlimited = std::numeric_limits<qint64>::max();
 
 // The journals and the faults that apply to one command, taken in one step.
@@ -166,7 +192,8 @@ TSimAnswer SimEventJournal(TkhCommand& command, TSimDevice& device)
     std::vector<TSimAnswer> pieces;
     qint64 scanned = 0;
     qint64 served = 0;
-    while (int(pieces.size()) < kMaxPieces && wanted > 0) {
+    int nibbles = 0;
+    while (int(pieces.size()) < kMaxPieces && wanted > 0 && nibbles < kFrameNibbles) {
         if (pos < 0 || pos >= n) {
             pieces.push_back(TSimAnswer(code).Add(Missed()).Add(Missed()).Add(TSimArg::Of(vtInteger, 0)));
             break;
@@ -192,6 +219,7 @@ TSimAnswer SimEventJournal(TkhCommand& command, TSimDevice& device)
         if (p.NextNumbers && pos >= 0 && pos < n)
             next = p.FirstEventId + pos;
         TSimAnswer piece = EventPiece(code, next, p.FirstEventId + here, event);
+        nibbles += FewestNibbles(piece);
         piece.Commit = Served(device);
         pieces.push_back(std::move(piece));
         ++served;
@@ -217,7 +245,8 @@ TSimAnswer SimDeviceLog(TkhCommand& command, TSimDevice& device)
     qint64 at = offset < 0 ? std::max<qint64>(0, size + offset) : offset;
     std::vector<TSimAnswer> pieces;
     qint64 served = 0;
-    while (int(pieces.size()) < kMaxPieces) {
+    int nibbles = 0;
+    while (int(pieces.size()) < kMaxPieces && nibbles < kFrameNibbles) {
         if (at >= size) {
             pieces.push_back(TSimAnswer(code).Add(Missed()));
             break;
@@ -229,6 +258,7 @@ TSimAnswer SimDeviceLog(TkhCommand& command, TSimDevice& device)
         const QByteArray block = SimDevLogBytes(p, at, std::max(1, p.LogBlock));
         TSimAnswer piece(code);
         piece.Add(TSimArg::Of(vtInt64, at)).Add(TSimArg::Of(vtString, FromCp1251(block)));
+        nibbles += FewestNibbles(piece);
         piece.Commit = Served(device);
         pieces.push_back(std::move(piece));
         at += block.size();
