@@ -79,6 +79,12 @@ int TExchangeView::ViewLineCount() const
     return int(m_lines.size());
 }
 
+QString TExchangeView::ViewLine(int index) const
+{
+    std::unique_lock lock(m_mutex);
+    return index >= 0 && index < m_lines.size() ? m_lines[index] : QString();
+}
+
 QStringList TExchangeView::ViewLinesFrom(int index) const
 {
     std::unique_lock lock(m_mutex);

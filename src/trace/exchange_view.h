@@ -34,6 +34,9 @@ public:
 
     QStringList ViewLines() const;
     int ViewLineCount() const;
+    // Line index, or an empty text past the end: a window that shows the
+    // list asks for the lines it draws, one by one.
+    QString ViewLine(int index) const;
     // The lines from index on (none when index is past the end).
     QStringList ViewLinesFrom(int index) const;
     // Length in characters of the longest line since the last clearing; the
