@@ -1,0 +1,127 @@
+// The terminal page while the exchange list grows: 100,000 lines added on a
+// worker thread, as the driver adds them, until the page's list holds them
+// all; then repainting the list scrolled to its end, and copying a selection
+// of every line. The page keeps a count, not the lines, so appending must
+// stay linear and a repaint must not depend on the number of lines.
+
+#include "trace/exchange_view.h"
+#include "ui/exchange_list_model.h"
+#include "ui/main_window.h"
+#include "ui/message_boxes.h"
+#include "ui/terminal_page.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTabWidget>
+#include <QTableView>
+
+#include <benchmark/benchmark.h>
+
+#include <thread>
+
+namespace {
+
+constexpr int kLines = 100000;
+
+QApplication& Application()
+{
+    static int argc = 1;
+    static char name[] = "bench_ui_terminal";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+struct TShownPage {
+    TShownPage()
+    {
+        Application();
+        SetBoxHandler([](const TBoxRequest&) { return TBoxReply{}; });
+        form.resize(960, 640);
+        form.show();
+        form.Pages()->setCurrentIndex(TForm1::tsTerminal);
+        page = qobject_cast<TTerminalPage*>(form.Page(TForm1::tsTerminal));
+        QApplication::processEvents();
+    }
+    TForm1 form{nullptr, false};
+    TTerminalPage* page = nullptr;
+};
+
+// A data line as the serial channel writes it for a 30-byte answer.
+const QByteArray kFrame = QByteArray::fromHex("D01E00A1AE565EDDD98E0123456789ABCDEF0123456789ABCDEF0123456789");
+
+void AddFromWorker(int count)
+{
+    std::thread([count] {
+        for (int i = 0; i < count; ++i)
+            AddViewLine(QStringLiteral("COM1 >>"), kFrame);
+    }).join();
+}
+
+void BM_AppendLines(benchmark::State& state)
+{
+    TShownPage shown;
+    for (auto _ : state) {
+        ClearView();
+        QApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        AddFromWorker(kLines);
+        while (shown.page->Model()->rowCount() < kLines)
+            QApplication::processEvents();
+        shown.page->List()->viewport()->repaint();
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+    }
+    state.counters["lines"] = kLines;
+    state.counters["us_per_line"] =
+        benchmark::Counter(double(kLines) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AppendLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Lines arriving while the page is repainted between them, as a user sees a
+// stream: the time per batch of 100 lines including the repaint.
+void BM_StreamWithRepaint(benchmark::State& state)
+{
+    TShownPage shown;
+    ClearView();
+    AddFromWorker(kLines);
+    while (shown.page->Model()->rowCount() < kLines)
+        QApplication::processEvents();
+    for (auto _ : state) {
+        AddFromWorker(100);
+        while (shown.page->Model()->rowCount() < TExchangeView::Instance().ViewLineCount())
+            QApplication::processEvents();
+        shown.page->List()->viewport()->repaint();
+    }
+    state.counters["lines_total"] = TExchangeView::Instance().ViewLineCount();
+}
+BENCHMARK(BM_StreamWithRepaint)->Unit(benchmark::kMicrosecond);
+
+void BM_RepaintAtEnd(benchmark::State& state)
+{
+    TShownPage shown;
+    ClearView();
+    AddFromWorker(int(state.range(0)));
+    while (shown.page->Model()->rowCount() < state.range(0))
+        QApplication::processEvents();
+    shown.page->List()->scrollToBottom();
+    for (auto _ : state)
+        shown.page->List()->viewport()->repaint();
+}
+BENCHMARK(BM_RepaintAtEnd)->Arg(1000)->Arg(kLines)->Unit(benchmark::kMicrosecond);
+
+void BM_CopyAllSelected(benchmark::State& state)
+{
+    TShownPage shown;
+    ClearView();
+    AddFromWorker(kLines);
+    while (shown.page->Model()->rowCount() < kLines)
+        QApplication::processEvents();
+    shown.page->List()->selectAll();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(shown.page->SelectedText());
+}
+BENCHMARK(BM_CopyAllSelected)->Unit(benchmark::kMicrosecond);
+
+} // namespace
