@@ -1,6 +1,7 @@
 #include "ui/main_pages.h"
 
 #include "ui/config_page.h"
+#include "ui/params_page.h"
 #include "ui/terminal_page.h"
 
 #include <QFrame>
@@ -33,6 +34,8 @@ QWidget* CreatePage(TForm1::TPageIndex page, TForm1& main)
     switch (page) {
     case TForm1::tsConfig:
         return new TConfigPage(main);
+    case TForm1::tsParams:
+        return new TParamsPage(main);
     case TForm1::tsTerminal:
         return new TTerminalPage(main);
     default:

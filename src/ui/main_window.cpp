@@ -62,11 +62,12 @@ TForm1::TForm1(QWidget* parent, bool openChannelDialog)
     connect(m_statusClear, &QTimer::timeout, this, &TForm1::ClearStatus);
 
     BuildActions();
+    // The pages start from the settings (the parameters page's "Скрывать неподдерживаемые").
+    ReadSettings();
     BuildToolbar();
     BuildMenus();
     BuildPages();
     BuildStatusBar();
-    ReadSettings();
 
     // The channel dialog comes right after the main window and creates the driver.
     m_port = new TfPort(*this);

@@ -535,7 +535,7 @@ private slots:
         TSimDevice& d = f.Engine.Device();
         QCOMPARE(d.Values(QStringLiteral("52")).value(0).toLongLong(), 7401);
         QCOMPARE(d.Values(QStringLiteral("507")).value(0).toString(), QStringLiteral("АЗС №2"));
-        QCOMPARE(d.Values(QStringLiteral("497")).value(0).toString(), QStringLiteral("192.168.1.10:7400"));
+        QCOMPARE(d.Values(QStringLiteral("497")).value(0).toString(), QStringLiteral("\"192.168.1.10\",\"7400\""));
         QCOMPARE(d.Values(QStringLiteral("445.-9.2")).value(0).toLongLong(), 31);
         QCOMPARE(d.Values(QStringLiteral("445")).value(0).toLongLong(), 22);
         QCOMPARE(d.Values(QStringLiteral("130")).value(0).toLongLong(), 0);
