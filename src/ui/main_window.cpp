@@ -15,6 +15,7 @@
 #include "ui/port_dialog.h"
 #include "ui/program_settings.h"
 #include "ui/secure_control.h"
+#include "ui/rand_par_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -82,6 +83,7 @@ TForm1::TForm1(QWidget* parent, bool openChannelDialog)
         m_keepAlive->stop();
         KeepAlive();
     });
+    m_randPar = new TfRandPar(*this);
     ShowDirectMode();
     UpdateLinkActions();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &TForm1::ApplicationStateChanged);
@@ -127,6 +129,7 @@ void TForm1::BuildActions()
     m_aAbout = make(QStringLiteral("О программе"));
 
     connect(m_aChannel, &QAction::triggered, this, &TForm1::OpenChannelDialog);
+    connect(m_aArbitrary, &QAction::triggered, this, [this] { m_randPar->exec(); });
     connect(m_aAdminPassword, &QAction::triggered, this, &TForm1::ChangeAdminPassword);
     connect(m_aSpeed, &QAction::triggered, this, &TForm1::ChangeControlSpeed);
     connect(m_aPassword, &QAction::triggered, this, &TForm1::EnterPassword);
@@ -138,7 +141,7 @@ void TForm1::BuildActions()
     connect(help, &QShortcut::activated, this, [this] { m_parDesc->ShowDescription(QStringLiteral("Main"), QStringLiteral("Справка")); });
 
     // The windows behind these come with their own work; until then they stay off.
-    for (QAction* later : {m_aArbitrary, m_aExportHtml, m_aExportFills, m_aDeviceLog, m_aFuels, m_aLogParams, m_aModules})
+    for (QAction* later : {m_aExportHtml, m_aExportFills, m_aDeviceLog, m_aFuels, m_aLogParams, m_aModules})
         later->setEnabled(false);
 }
 
@@ -289,7 +292,7 @@ void TForm1::UpdateLinkActions()
 {
     const bool open = LinkOpen();
     m_readId->setEnabled(open);
-    for (QAction* a : {m_aEncryption, m_aAdminPassword, m_aSpeed})
+    for (QAction* a : {m_aArbitrary, m_aEncryption, m_aAdminPassword, m_aSpeed})
         a->setEnabled(open);
     // The password commands need protected mode's cipher; entering the
     // transfer mode needs its action, leaving it only the mode.

@@ -30,6 +30,7 @@ class TfmPopup;
 class TfOverMode;
 class TfParDesc;
 class TfPort;
+class TfRandPar;
 class TSecureControl;
 
 // A batch's error text that names a command the controller does not know
@@ -62,6 +63,7 @@ public:
     TfParDesc* ParamDescription() const { return m_parDesc; }
     TfLineView* LineView() const { return m_lineView; }
     TfOverMode* OverModeDialog() const { return m_overMode; }
+    TfRandPar* RandParWindow() const { return m_randPar; }
     TParamList& Catalogue() { return m_catalogue; }
     // The current configuration and the reference copy it is compared with.
     TConfRec& Conf() { return m_conf; }
@@ -206,6 +208,7 @@ private:
     TfParDesc* m_parDesc = nullptr;
     TfLineView* m_lineView = nullptr;
     TfOverMode* m_overMode = nullptr;
+    TfRandPar* m_randPar = nullptr;
     TParamList m_catalogue;
     TConfRec m_conf;
     TConfRec m_confRef;
