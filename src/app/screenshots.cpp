@@ -9,6 +9,9 @@
 #include "ui/about_box.h"
 #include "ui/build_info.h"
 #include "ui/com_settings_dialog.h"
+#include "ui/conf_grid.h"
+#include "ui/conf_grid_model.h"
+#include "ui/config_page.h"
 #include "ui/control_speed_dialog.h"
 #include "ui/line_view.h"
 #include "ui/main_pages.h"
@@ -16,9 +19,12 @@
 #include "ui/message_boxes.h"
 #include "ui/over_mode_dialog.h"
 #include "ui/param_description.h"
+#include "ui/params_page.h"
 #include "ui/port_dialog.h"
 #include "ui/program_files.h"
 #include "ui/progress_box.h"
+#include "ui/rand_par_window.h"
+#include "ui/terminal_page.h"
 #include "ui/tcp_settings_dialog.h"
 #include "ui/value_editor.h"
 
@@ -28,6 +34,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStringEncoder>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -99,6 +106,25 @@ int main(int argc, char** argv)
     form.ReadConfig();
     Settle();
 
+    // The pages as an engineer leaves them: every parameter read, one hose
+    // address changed, a few commands typed in the terminal.
+    const auto idle = [&form] {
+        while (form.Driver()->IsBusy())
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        Settle();
+    };
+    qobject_cast<TParamsPage*>(form.Page(TForm1::tsParams))->ReadAll();
+    idle();
+    TConfGrid* grid = qobject_cast<TConfigPage*>(form.Page(TForm1::tsConfig))->Grid();
+    grid->GridModel()->setData(grid->GridModel()->index(1, TConfGridModel::colFirstHose + 1), 7, TConfGridModel::AddrRole);
+    auto* terminal = qobject_cast<TTerminalPage*>(form.Page(TForm1::tsTerminal));
+    for (const char* line : {"C1 R127", "C1 R507 R124.2", "C19"}) {
+        terminal->CommandEdit()->setText(QString::fromLatin1(line));
+        terminal->Send();
+        idle();
+    }
+    terminal->CommandEdit()->setText(QStringLiteral("C1 R125"));
+
     const auto dialog = [](QDialog* d) {
         d->show();
         return d;
@@ -109,6 +135,17 @@ int main(int argc, char** argv)
                            form.Pages()->setCurrentIndex(i);
                            return static_cast<QWidget*>(&form);
                        }};
+    shots << TShot{QStringLiteral("arbitrary-parameter"), [&] {
+                       TfRandPar* w = form.RandParWindow();
+                       w->eCode->setText(QStringLiteral("124"));
+                       w->SetBelonging(TfRandPar::bHose);
+                       w->Numbers[TfRandPar::bHose]->setValue(2);
+                       w->Read();
+                       idle();
+                       w->eWriteValue->setText(QStringLiteral("54,20"));
+                       w->show();
+                       return static_cast<QWidget*>(w);
+                   }};
     shots << TShot{QStringLiteral("channel-dialog"), [&] { return dialog(form.PortDialog()); }};
     shots << TShot{QStringLiteral("com-settings"), [&] {
                        auto* d = new TfComSettings(&form);
