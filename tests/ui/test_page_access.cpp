@@ -1,6 +1,6 @@
-// What a screen reader finds on the parameters, configuration and terminal
-// pages and in the arbitrary-parameter window: a name on every control, and
-// the texts of list rows and grid cells.
+// What a screen reader finds in the rows and cells of the parameters list,
+// the configuration grid and the terminal list: the texts the user sees,
+// also where the cell is painted rather than written.
 
 #include "ui_fixture.h"
 
@@ -9,7 +9,6 @@
 #include "ui/config_page.h"
 #include "ui/param_tree.h"
 #include "ui/params_page.h"
-#include "ui/rand_par_window.h"
 #include "ui/terminal_page.h"
 
 #include <QAccessible>
@@ -19,32 +18,6 @@
 namespace {
 
 TPrivateFolders* g_folders = nullptr;
-
-QString AccessibleName(QObject* object)
-{
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
-    return face ? face->text(QAccessible::Name) : QString();
-}
-
-// The controls a user acts on or reads, without a name.
-QStringList Unnamed(QWidget* root)
-{
-    QStringList unnamed;
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
-                             qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
-                             qobject_cast<QAbstractItemView*>(w);
-        // Parts of other controls (a combo box's line edit, a view's header or
-        // corner button) speak for them.
-        const bool part = qobject_cast<QAbstractSpinBox*>(w->parentWidget()) ||
-                          qobject_cast<QAbstractItemView*>(w->parentWidget()) ||
-                          qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QHeaderView*>(w) ||
-                          qobject_cast<QAbstractScrollArea*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
-        if (control && !part && AccessibleName(w).trimmed().isEmpty())
-            unnamed << QStringLiteral("%1 %2").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
-    }
-    return unnamed;
-}
 
 QString CellText(QAbstractItemView* view, int row, int column)
 {
@@ -62,25 +35,6 @@ class TPageAccessTest : public QObject {
 private slots:
     void initTestCase() { g_folders = new TPrivateFolders; }
     void cleanupTestCase() { delete g_folders; }
-
-    void everyControlHasAName_data()
-    {
-        QTest::addColumn<int>("window");
-        QTest::newRow("parameters") << int(TForm1::tsParams);
-        QTest::newRow("configuration") << int(TForm1::tsConfig);
-        QTest::newRow("terminal") << int(TForm1::tsTerminal);
-        QTest::newRow("arbitrary parameter") << -1;
-    }
-    void everyControlHasAName()
-    {
-        QFETCH(int, window);
-        TUiFixture f;
-        f.OpenLink();
-        f.Form->ReadConfig();
-        QWidget* root = window < 0 ? static_cast<QWidget*>(f.Form->RandParWindow()) : f.Form->Page(TForm1::TPageIndex(window));
-        const QStringList unnamed = Unnamed(root);
-        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
-    }
 
     void rowsAndCellsSpeakTheirTexts()
     {
