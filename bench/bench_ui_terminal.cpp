@@ -36,7 +36,6 @@ QApplication& Application()
 struct TShownPage {
     TShownPage()
     {
-        Application();
         SetBoxHandler([](const TBoxRequest&) { return TBoxReply{}; });
         form.resize(960, 640);
         form.show();
@@ -44,6 +43,8 @@ struct TShownPage {
         page = qobject_cast<TTerminalPage*>(form.Page(TForm1::tsTerminal));
         QApplication::processEvents();
     }
+    // The application comes before the first widget.
+    QApplication& app = Application();
     TForm1 form{nullptr, false};
     TTerminalPage* page = nullptr;
 };
@@ -78,6 +79,22 @@ void BM_AppendLines(benchmark::State& state)
         benchmark::Counter(double(kLines) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_AppendLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same lines without a page: what the exchange list itself costs, so
+// that the page's share of BM_AppendLines shows.
+void BM_AppendLinesNoPage(benchmark::State& state)
+{
+    Application();
+    for (auto _ : state) {
+        ClearView();
+        QElapsedTimer timer;
+        timer.start();
+        AddFromWorker(kLines);
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+    }
+    state.counters["lines"] = kLines;
+}
+BENCHMARK(BM_AppendLinesNoPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Lines arriving while the page is repainted between them, as a user sees a
 // stream: the time per batch of 100 lines including the repaint.
