@@ -1,6 +1,7 @@
 #include "ui/param_editing.h"
 
 #include "model/param.h"
+#include "ui/typed_values.h"
 #include "ui/value_editor.h"
 
 #include <QComboBox>
@@ -14,13 +15,6 @@ namespace {
 
 constexpr qint32 kRegOnlyZero = 656;
 
-const QString kQuoteCommaQuote = QStringLiteral("\",\"");
-
-QString Quoted(const QString& text)
-{
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
 bool IsInteger(const TParam& p)
 {
     return p.Kind == pkInteger || p.Kind == pkInt64;
@@ -28,33 +22,16 @@ bool IsInteger(const TParam& p)
 
 // A real as typed in the workstation's format, or with a comma or a point,
 // kept to the four decimals of a fixed-point amount.
-bool ReadReal(const TParam& param, const QString& text, double& value)
+bool ReadReal(const QString& text, double& value)
 {
     bool ok = false;
     value = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok) {
-        const QVariant parsed = param.ParseText(text.trimmed(), QVariant());
-        if (!parsed.isValid())
-            return false;
-        value = parsed.toDouble();
-    }
+    if (!ok && !ReadRealText(text.trimmed(), value))
+        return false;
     if (!std::isfinite(value) || std::fabs(value) > 9e14)
         return false;
     value = std::round(value * 10000.0) / 10000.0;
     return true;
-}
-
-bool ReadInteger(const TParam& param, QString text, qint64& value)
-{
-    if (param.DashDigits > 0) {
-        text.replace(QLatin1Char('.'), QLatin1Char('-')).replace(QLatin1Char(','), QLatin1Char('-'));
-        const qsizetype dash = text.indexOf(QLatin1Char('-'));
-        if (dash >= 0)
-            text.remove(dash, 1);
-    }
-    bool ok = false;
-    value = text.trimmed().toLongLong(&ok);
-    return ok;
 }
 
 bool ProviderString(const TfmPopup& editor, QVariant& value, QString& message)
@@ -70,12 +47,7 @@ bool ProviderString(const TfmPopup& editor, QVariant& value, QString& message)
         message = QStringLiteral("Поле \"Логин\" не может быть пустым при непустом пароле");
         return false;
     }
-    QString text = Quoted(gate);
-    if (!login.isEmpty())
-        text += QLatin1Char(',') + Quoted(login);
-    if (!password.isEmpty())
-        text += QLatin1Char(',') + Quoted(password);
-    value = text;
+    value = QuotedJoin({gate, login, password});
     return true;
 }
 
@@ -87,18 +59,11 @@ bool ServerEndpoint(const TfmPopup& editor, QVariant& value, QString& message)
         message = QStringLiteral("Поле \"IP-адрес сервера\" должно быть заполнено");
         return false;
     }
-    value = Quoted(server) + (port.isEmpty() ? QString() : QLatin1Char(',') + Quoted(port));
+    value = QuotedJoin({server, port});
     return true;
 }
 
 } // namespace
-
-QStringList QuotedParts(const QString& text)
-{
-    if (text.size() < 2)
-        return {};
-    return text.mid(1, text.size() - 2).split(kQuoteCommaQuote);
-}
 
 bool PrepareValueEditor(TfmPopup& editor, const TParam& param, const QString& current, bool tcpLink,
                         QString& refusal)
@@ -161,7 +126,7 @@ bool EditedValue(const TfmPopup& editor, const TParam& param, QVariant& value, Q
     switch (param.Kind) {
     case pkReal: {
         double real = 0;
-        if (!ReadReal(param, editor.Edit1()->text(), real))
+        if (!ReadReal(editor.Edit1()->text(), real))
             return false;
         value = real;
         return true;
@@ -198,7 +163,7 @@ bool EditedValue(const TfmPopup& editor, const TParam& param, QVariant& value, Q
         return false;
     qint64 n = 0;
     const QString text = editor.Page() == TfmPopup::tsMask ? editor.MaskEdit1()->text() : editor.Edit1()->text();
-    if (!ReadInteger(param, text, n))
+    if (!ReadDashInteger(text, param.DashDigits, n))
         return false;
     value = n;
     return true;

@@ -22,7 +22,3 @@ bool PrepareValueEditor(TfmPopup& editor, const TParam& param, const QString& cu
 // The value the editor's fields stand for; false, with the message to show,
 // when they do not make one.
 bool EditedValue(const TfmPopup& editor, const TParam& param, QVariant& value, QString& message);
-
-// The parts of a text "a","b","c": without its first and last character,
-// split at each "," between quotes.
-QStringList QuotedParts(const QString& text);

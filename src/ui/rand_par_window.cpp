@@ -9,6 +9,7 @@
 #include "ui/message_boxes.h"
 #include "ui/status_text.h"
 #include "ui/typed_keys.h"
+#include "ui/typed_values.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -54,73 +55,6 @@ const TBelongingInfo kBelonging[TfRandPar::kBelongingCount] = {
 
 // Item position - 1 is the value type code; the first item finds the type.
 const char* const kFormats[] = {"Автоопределение", "Byte", "Int", "Int64", "Currency", "Double", "Date", "DateTime", "String"};
-
-// A real number written with a comma or a point; false for anything else.
-bool ReadReal(const QString& text, double& value)
-{
-    QString s = text;
-    if (s.contains(QLatin1Char(',')))
-        s.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    value = s.toDouble(&ok);
-    return ok;
-}
-
-QDate ReadDate(const QString& text)
-{
-    const QLocale locale;
-    return locale.toDate(text, DateTimeFormat(locale).section(QLatin1Char(' '), 0, 0));
-}
-
-QDateTime ReadDateTime(const QString& text)
-{
-    const QLocale locale;
-    return locale.toDateTime(text, DateTimeFormat(locale));
-}
-
-// The value to write and its type, as "Автоопределение" or the chosen format
-// says; throws with the message for a date that does not convert.
-QVariant WriteValue(const QString& text, int formatIndex, quint8& type)
-{
-    double real = 0;
-    if (formatIndex == 0) {
-        if (ReadReal(text, real)) {
-            type = vtReal;
-            return real;
-        }
-        if (const QDate d = ReadDate(text); d.isValid()) {
-            type = vtDate;
-            return d.startOfDay();
-        }
-        if (const QDateTime dt = ReadDateTime(text); dt.isValid()) {
-            type = vtDateTime;
-            return dt;
-        }
-        type = vtString;
-        return text;
-    }
-    type = quint8(formatIndex - 1);
-    switch (type) {
-    case vtDate: {
-        const QDate d = ReadDate(text);
-        if (!d.isValid())
-            throw EKelvoException(QStringLiteral("\"%1\" - некорректная дата").arg(text));
-        return d.startOfDay();
-    }
-    case vtDateTime: {
-        const QDateTime dt = ReadDateTime(text);
-        if (!dt.isValid())
-            throw EKelvoException(QStringLiteral("\"%1\" - некорректные дата и время").arg(text));
-        return dt;
-    }
-    case vtCurrency:
-    case vtReal:
-        // A comma serves as the decimal separator as well as the point.
-        return ReadReal(text, real) ? QVariant(real) : QVariant(text);
-    default:
-        return text;
-    }
-}
 
 // A device code with a text of its own for the read command reads as that text.
 QString ReadErrorMessage(const QString& errText)
@@ -387,7 +321,7 @@ void TfRandPar::Write()
     quint8 type = vtString;
     QVariant value;
     try {
-        value = WriteValue(text, cbFormat->currentIndex(), type);
+        value = TypedValue(text, cbFormat->currentIndex(), type);
     } catch (const EKelvoException& e) {
         ShowWarningBox(e.Message());
         return;
