@@ -198,7 +198,12 @@ private slots:
         OnNextDialog<QFileDialog>([&](QFileDialog* d) {
             QCOMPARE(d->nameFilters(), QStringList{QStringLiteral("Лог-файлы (*.log)")});
             QCOMPARE(d->defaultSuffix(), QStringLiteral("log"));
+            // selectFile leaves the name field alone once it has the focus,
+            // which it gets at some point after showing: type the name.
             d->selectFile(path);
+            auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(path);
             static_cast<QDialog*>(d)->accept();
         });
         page->SaveToFile();
