@@ -337,13 +337,16 @@ private slots:
     // password register shows masked.
     void noSecretInLogOrView()
     {
+        // A password that random hexadecimal (a session value, a cipher text,
+        // a time stamp) cannot spell by chance, as "1234" can.
+        const QString password = QStringLiteral("Вход-4321");
         QTemporaryDir dir;
         TDriverFixture f;
-        Protect(f.Engine);
+        Protect(f.Engine, password);
         f.Engine.Device().SetRegister(QStringLiteral("565"), vtInteger, {1});
         f.Canal->Log().SetBaseDir(dir.path());
         f.Canal->SetLogEnabled(true);
-        QVERIFY(f.Driver.SetPassword(kPassword));
+        QVERIFY(f.Driver.SetPassword(password));
 
         QString error;
         auto write = PrepareDevicePassword(f.Driver, QStringLiteral("Секрет-5678"), error);
@@ -369,7 +372,7 @@ private slots:
         }
         QVERIFY(files > 0);
         const QString all = texts.join(QLatin1Char('\n'));
-        QStringList secrets = SecretForms(kPassword, kDefaultMasterKey);
+        QStringList secrets = SecretForms(password, kDefaultMasterKey);
         secrets << SecretForms(QStringLiteral("Секрет-5678"), kDefaultMasterKey)
                 << SecretForms(QStringLiteral("Другой-9012"), kDefaultMasterKey);
         for (const QString& secret : secrets) {
