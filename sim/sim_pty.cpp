@@ -217,10 +217,13 @@ void TSimPty::Answer(const QByteArray& request)
         ++m_ignored;
         return;
     }
+    // The request is here at once, but on a line it would still be coming
+    // in: the answer starts once it has come in whole, and the simulator's
+    // own work meanwhile is hidden in that time, as a controller's would be.
+    const auto arrived = std::chrono::steady_clock::now() + std::chrono::nanoseconds(WireNanoseconds(request.size(), m_baud));
     const int baudBefore = m_engine.Device().Baud();
     const TSimReply reply = m_engine.Handle(request);
-    // The controller starts only once the request has come in whole.
-    if (!Wait(WireNanoseconds(request.size(), m_baud)))
+    if (!Wait(std::chrono::duration_cast<std::chrono::nanoseconds>(arrived - std::chrono::steady_clock::now()).count()))
         return;
     if (!Send(reply.Echo))
         return;
