@@ -106,8 +106,11 @@ private slots:
     {
         TUiFixture f;
         f.OpenLink();
+        const qint64 before = f.Engine.Counters().RequestsReceived;
         Page(f)->Send();
         QCOMPARE(f.Form->StatusText(), QStringLiteral("Команда подана"));
+        // Nothing but the session start went out.
+        QVERIFY(f.Engine.Counters().RequestsReceived <= before + 1);
     }
 
     void listFollowsTheExchangeList()
