@@ -26,10 +26,14 @@
 #include "ui/rand_par_window.h"
 #include "ui/terminal_page.h"
 #include "ui/tcp_settings_dialog.h"
+#include "channels/tcp_canal.h"
+#include "channels/tcp_client.h"
+#include "sim/sim_tcp_dialer.h"
 #include "ui/value_editor.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -227,6 +231,38 @@ int main(int argc, char** argv)
                        });
                        box.ShowProgress(QStringLiteral("Считывание параметров..."));
                        return shown;
+                   }};
+    // Last, as it replaces the simulator's channel: two controllers dialled
+    // in to the TCP server, the first one current.
+    TSimEngine second(DefaultSimProfile());
+    second.Device().SetId(7402);
+    second.Device().SetName(QStringLiteral("АЗС-2"));
+    TSimTcpDialer firstDialer(engine);
+    TSimTcpDialer secondDialer(second);
+    shots << TShot{QStringLiteral("channel-dialog-tcp"), [&]() -> QWidget* {
+                       form.PortDialog()->SetLinkType(TfPort::ltTcp);
+                       TKelvoTCPCanal* canal = form.PortDialog()->TcpChannel();
+                       canal->SetAddress(QStringLiteral("127.0.0.1"));
+                       canal->SetPort(0);
+                       if (!canal->SetListening(true))
+                           return nullptr;
+                       firstDialer.Start(QStringLiteral("127.0.0.1"), canal->Port());
+                       secondDialer.Start(QStringLiteral("127.0.0.1"), canal->Port());
+                       const auto identified = [canal] {
+                           int n = 0;
+                           for (const TClientListItem& item : canal->Clients())
+                               n += item.Client && item.Client->Info().ID() != 0;
+                           return n;
+                       };
+                       QDeadlineTimer deadline(5000);
+                       while (identified() < 2 && !deadline.hasExpired())
+                           QApplication::processEvents(QEventLoop::AllEvents, 50);
+                       form.ReportLinkState();
+                       return dialog(form.PortDialog());
+                   }};
+    shots << TShot{QStringLiteral("main-tcp"), [&] {
+                       form.Pages()->setCurrentIndex(TForm1::tsConfig);
+                       return static_cast<QWidget*>(&form);
                    }};
 
     int failures = 0;
