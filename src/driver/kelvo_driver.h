@@ -7,7 +7,8 @@
 //   TSession, TDestination  session mark, packet size, addressing
 //   TExchanger       requests, the exchange procedure, answers (exchanger.h)
 //   TRegisterOps, TCommandOps  register, table and command operations
-// Actions reach the operations through Registers(), Commands() and, for
+//   TModuleOps       requests to extension modules (module_ops.h)
+// Actions reach the operations through Registers(), Commands(), Modules() and, for
 // raw requests, Exchanger().
 
 #include "driver/action.h"
@@ -16,6 +17,7 @@
 #include "driver/destination.h"
 #include "driver/exchanger.h"
 #include "driver/main_thread_call.h"
+#include "driver/module_ops.h"
 #include "driver/register_ops.h"
 #include "driver/running_batch.h"
 #include "driver/session.h"
@@ -79,6 +81,7 @@ public:
     // --- driver thread: what actions use
     TRegisterOps& Registers() { return m_registers; }
     TCommandOps& Commands() { return m_commands; }
+    TModuleOps& Modules() { return m_modules; }
     TExchanger& Exchanger() { return m_exchanger; }
     TSession& Session() { return m_session; }
 
@@ -114,6 +117,7 @@ private:
     TExchanger m_exchanger{m_session, m_destination, m_batch, m_errorTexts};
     TRegisterOps m_registers{m_exchanger};
     TCommandOps m_commands{m_exchanger};
+    TModuleOps m_modules{m_exchanger};
     TBatchRunner m_runner;
     QThread* m_thread = nullptr;
 };
