@@ -1,0 +1,48 @@
+#include "operations/module_actions.h"
+
+#include "driver/kelvo_driver.h"
+#include "protocol/error_codes.h"
+
+namespace {
+
+QString OrDefault(const QString& caption, const char* def)
+{
+    return caption.isEmpty() ? QString::fromUtf8(def) : caption;
+}
+
+} // namespace
+
+bool EndsModuleSeries(const QString& errText)
+{
+    return InClass(errText, 16) || InClass(errText, 15) ||
+           errText.compare(QStringLiteral("Нет связи с устройством"), Qt::CaseInsensitive) == 0;
+}
+
+TActionReadModReg::TActionReadModReg(const TRegAddress& addr, const QString& caption, const QVariant& item,
+                                     quint64 moduleId)
+    : TAction(OrDefault(caption, "Чтение параметра модуля расширения")), Reg(addr, vtReal), Item(item),
+      ModuleId(moduleId)
+{
+}
+
+bool TActionReadModReg::Execute()
+{
+    return Driver()->Modules().ModReadReg(Reg, ModuleId, Caption);
+}
+
+bool TActionReadModReg::callAfter()
+{
+    return !EndsModuleSeries(Reg.ErrText);
+}
+
+TActionWriteModReg::TActionWriteModReg(const TRegRec& reg, const QString& caption, const QVariant& item,
+                                       quint64 moduleId)
+    : TAction(OrDefault(caption, "Запись параметра модуля расширения")), Reg(reg), Item(item), ModuleId(moduleId)
+{
+    Reg.AddrMode = 4;
+}
+
+bool TActionWriteModReg::Execute()
+{
+    return Driver()->Modules().ModWriteReg(Reg, ModuleId, Caption);
+}

@@ -1,0 +1,286 @@
+// Calibration tables read from and written to a level gauge through the
+// controller, end to end: the requests the module gets (logged from the
+// simulator's side), write mode and its resumption, the code order, and
+// command-70 answers that would overrun the table, lie about their layout or
+// stop short.
+
+#include "operations/tarir_actions.h"
+#include "protocol/cp1251.h"
+#include "sim/sim_module.h"
+
+#include "../driver/driver_fixture.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(TTarirData)
+
+namespace {
+
+constexpr quint64 kGauge = 100000000001ULL;
+
+TTarirPoint Pt(qint32 code, qint64 raw)
+{
+    return {code, TCurrency{raw}};
+}
+
+TTarirData Rows(int n)
+{
+    TTarirData t;
+    for (int i = 1; i <= n; ++i)
+        t << Pt(i * 100, i * 12500);
+    return t;
+}
+
+// What the module was asked, one line per forwarded request: "read 686",
+// "write 685=7", "rows 4-6", "read rows from 4".
+QString Describe(TkhCommand command)
+{
+    qint64 id = 0;
+    command.GetInt64(id);
+    const TArgPtr arg = command.NextArg();
+    if (!arg || arg->Kind() != TArgKind::String)
+        return QString();
+    TkhParser r;
+    r.Init(static_cast<const TkhString*>(arg.get())->Bytes, TkhParser::pmInner, 400);
+    r.SetPositioned();
+    const auto inner = r.NextCommand();
+    if (!inner)
+        return QStringLiteral("?");
+    auto addr = [&inner] {
+        const TArgPtr a = inner->NextArg();
+        return a && a->Kind() == TArgKind::RegAddr ? static_cast<const TkhRegAddr*>(a.get())->Addr[0] : 0;
+    };
+    qint32 a = 0, b = 0, c = 0, d = 0;
+    switch (inner->Code()) {
+    case 1:
+        return QStringLiteral("read %1").arg(addr());
+    case 2: {
+        const qint32 reg = addr();
+        inner->GetInteger(a);
+        return QStringLiteral("write %1=%2").arg(reg).arg(a);
+    }
+    case 69: {
+        inner->GetInteger(a), inner->GetInteger(b), inner->GetInteger(c), inner->GetInteger(d);
+        int rows = 0;
+        while (inner->NextArg() && inner->NextArg())
+            ++rows;
+        return QStringLiteral("rows %1-%2").arg(d).arg(d + rows - 1);
+    }
+    case 70:
+        inner->GetInteger(a), inner->GetInteger(b);
+        return QStringLiteral("read rows from %1").arg(b);
+    default:
+        return QStringLiteral("command %1").arg(inner->Code());
+    }
+}
+
+class TTarirFixture : public TDriverFixture {
+public:
+    TTarirFixture()
+    {
+        TSimModule m;
+        m.Id = kGauge;
+        m.RowsPerAnswer = 3;
+        m.Tanks.insert(1, TSimTarirTank{1, 7, Rows(7)});
+        SetSimModule(Engine.Device(), m);
+        Canal->SetTimeout(300);
+        // Logs every forwarded request; the one whose line is failAt gets
+        // "module did not answer" instead.
+        Engine.SetHandler(64, [this](TkhCommand& command, TSimDevice& device) {
+            const QString line = Describe(command);
+            if (!line.isEmpty())
+                Log << line;
+            if (!line.isEmpty() && line == FailAt) {
+                FailAt.clear();
+                return TSimAnswer(64).Add(TSimArg::Of(vtInteger, msNoAnswer));
+            }
+            return SimModuleRequest(command, device);
+        });
+        StartSession();
+    }
+
+    void Module(const std::function<void(TSimModule&)>& edit) { EditSimModule(Engine.Device(), kGauge, edit); }
+    TSimTarirTank Tank(qint32 tank = 1) { return SimModuleOf(Engine.Device(), kGauge)->Tanks.value(tank); }
+
+    QString Read(TTarirData& table, qint32 tank = 1)
+    {
+        auto* a = new TActionModReadTarirData(tank, QStringLiteral("Таблица"), kGauge);
+        return Run({a}, [&](TActionList*) { table = a->Table; }).ErrText;
+    }
+
+    QString Write(const TTarirData& table, int& nextRow)
+    {
+        auto* a = new TActionModWriteTarirData(1, QStringLiteral("Таблица"), table, nextRow, kGauge);
+        return Run({a}, [&](TActionList*) { nextRow = a->NextRow; }).ErrText;
+    }
+
+    QStringList Log;
+    QString FailAt;
+};
+
+} // namespace
+
+class TestTarirActions : public QObject {
+    Q_OBJECT
+
+private slots:
+    void read_data()
+    {
+        QTest::addColumn<int>("firstCodeAt");
+        QTest::addColumn<int>("rowStep");
+        QTest::newRow("position 3, step 2") << 3 << 2;
+        QTest::newRow("fillers: position 5, step 4") << 5 << 4;
+    }
+    // State, row count, then the rows from 1, 4 and 7, three to an answer.
+    void read()
+    {
+        QFETCH(int, firstCodeAt);
+        QFETCH(int, rowStep);
+        TTarirFixture f;
+        f.Module([&](TSimModule& m) {
+            m.FirstCodeAt = firstCodeAt;
+            m.RowStep = rowStep;
+        });
+        TTarirData table;
+        QCOMPARE(f.Read(table), QString());
+        QCOMPARE(table, Rows(7));
+        QCOMPARE(f.Log, (QStringList{"read 686", "read 685", "read rows from 1", "read rows from 4", "read rows from 7"}));
+    }
+
+    void readEmpty()
+    {
+        TTarirFixture f;
+        f.Module([](TSimModule& m) { m.Tanks[1] = TSimTarirTank{1, 0, {}}; });
+        TTarirData table{Pt(1, 1)};
+        QCOMPARE(f.Read(table), QString());
+        QVERIFY(table.isEmpty());
+        QCOMPARE(f.Log, (QStringList{"read 686", "read 685"}));
+    }
+
+    // Each ends with its reason and an empty table: no crash, no loop, no
+    // row written past the table.
+    void readRefused_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("errText");
+        QTest::newRow("write mode") << "state 0" << "Таблица тарировки находится в режиме записи";
+        QTest::newRow("more rows than 685 says") << "count 2" << "В ответе больше строк, чем в таблице тарировки (2)";
+        QTest::newRow("step 0") << "step 0" << "Некорректный шаг строк таблицы тарировки в ответе: 0";
+        QTest::newRow("step -1") << "step -1" << "Некорректный шаг строк таблицы тарировки в ответе: -1";
+        QTest::newRow("position outside") << "position 99" << "Позиция первой строки таблицы тарировки вне ответа: 99";
+        QTest::newRow("garbage rows") << "garbage" << "Некорректная строка таблицы тарировки в ответе: аргументы 3, 4";
+        QTest::newRow("rows stop coming") << "no rows" << "Модуль передал не все строки таблицы тарировки: 0 из 7";
+        QTest::newRow("no such tank") << "tank 2" << "5";
+        QTest::newRow("module never answers") << "endless" << "идет передача запроса";
+    }
+    void readRefused()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, errText);
+        TTarirFixture f;
+        qint32 tank = 1;
+        f.Module([&](TSimModule& m) {
+            TSimTarirTank& t = m.Tanks[1];
+            if (setup == QLatin1String("state 0"))
+                t.State = 0;
+            else if (setup == QLatin1String("count 2"))
+                t.RowCount = 2;
+            else if (setup == QLatin1String("step 0"))
+                m.RowStep = 0;
+            else if (setup == QLatin1String("step -1"))
+                m.RowStep = -1;
+            else if (setup == QLatin1String("position 99"))
+                m.FirstCodeAt = 99;
+            else if (setup == QLatin1String("garbage"))
+                m.GarbageRows = true;
+            else if (setup == QLatin1String("no rows"))
+                m.RowsPerAnswer = 0;
+            else if (setup == QLatin1String("tank 2"))
+                tank = 2;
+            else if (setup == QLatin1String("endless"))
+                m.Polls = -1;
+        });
+        TTarirData table{Pt(1, 1)};
+        QCOMPARE(f.Read(table, tank), errText);
+        QVERIFY(table.isEmpty());
+    }
+
+    // A module with another table (state 1, 5 rows): 685 first, then the
+    // rows three at a time, in code order.
+    void write_data()
+    {
+        QTest::addColumn<TTarirData>("table");
+        QTest::newRow("in order") << Rows(7);
+        TTarirData shuffled = Rows(7);
+        std::reverse(shuffled.begin(), shuffled.end());
+        shuffled.swapItemsAt(1, 4);
+        QTest::newRow("out of order") << shuffled;
+    }
+    void write()
+    {
+        QFETCH(TTarirData, table);
+        TTarirFixture f;
+        f.Module([](TSimModule& m) { m.Tanks[1] = TSimTarirTank{1, 5, Rows(5)}; });
+        int nextRow = 0;
+        QCOMPARE(f.Write(table, nextRow), QString());
+        QCOMPARE(nextRow, 7);
+        QCOMPARE(f.Log, (QStringList{"read 686", "read 685", "write 685=7", "rows 1-3", "rows 4-6", "rows 7-7"}));
+        QCOMPARE(f.Tank().Rows, Rows(7));
+        QCOMPARE(f.Tank().State, 1);
+    }
+
+    // A write that fails at row 4 says so; the module stays in write mode
+    // with 7 rows, and the same write again starts at row 4 without
+    // writing 685.
+    void resume()
+    {
+        TTarirFixture f;
+        f.FailAt = QStringLiteral("rows 4-6");
+        int nextRow = 0;
+        QCOMPARE(f.Write(Rows(7), nextRow), QStringLiteral("МР не ответил"));
+        QCOMPARE(nextRow, 3);
+        QCOMPARE(f.Tank().State, 0);
+        QCOMPARE(f.Tank().RowCount, 7);
+        f.Log.clear();
+        QCOMPARE(f.Write(Rows(7), nextRow), QString());
+        QCOMPARE(nextRow, 7);
+        QCOMPARE(f.Log, (QStringList{"read 686", "read 685", "rows 4-6", "rows 7-7"}));
+        QCOMPARE(f.Tank().Rows, Rows(7));
+        QCOMPARE(f.Tank().State, 1);
+    }
+
+    // A resume point the module does not share starts afresh: the module is
+    // out of write mode, or has another row count.
+    void resumeStartsAfresh_data()
+    {
+        QTest::addColumn<qint32>("state");
+        QTest::addColumn<qint32>("count");
+        QTest::newRow("not in write mode") << 1 << 7;
+        QTest::newRow("other row count") << 0 << 6;
+    }
+    void resumeStartsAfresh()
+    {
+        QFETCH(qint32, state);
+        QFETCH(qint32, count);
+        TTarirFixture f;
+        f.Module([&](TSimModule& m) { m.Tanks[1] = TSimTarirTank{state, count, TTarirData(count)}; });
+        int nextRow = 3;
+        QCOMPARE(f.Write(Rows(7), nextRow), QString());
+        QCOMPARE(f.Log.mid(2, 2), (QStringList{"write 685=7", "rows 1-3"}));
+        QCOMPARE(f.Tank().Rows, Rows(7));
+    }
+
+    // Nothing is written when the table's state cannot be read.
+    void writeRefused()
+    {
+        TTarirFixture f;
+        f.Module([](TSimModule& m) { m.Outcome = msNoSetup; });
+        int nextRow = 0;
+        QCOMPARE(f.Write(Rows(3), nextRow), QStringLiteral("МР не поддерживает режима настройки"));
+        QCOMPARE(f.Log, QStringList{"read 686"});
+        QCOMPARE(f.Tank().Rows, Rows(7));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTarirActions)
+#include "test_tarir_actions.moc"
