@@ -14,13 +14,6 @@ const QString kWriteRegCaption = QStringLiteral("Запись параметра
 const QString kReadAllCaption = QStringLiteral("Чтение регистров");
 const QString kWriteAllCaption = QStringLiteral("Запись регистров");
 
-QString ExceptionText(const std::exception& e)
-{
-    if (const auto* k = dynamic_cast<const EKelvoException*>(&e))
-        return k->Message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 // The batch's error text names code 5 of a register command last and only
 // there: the bare code, or the message the driver gives it for register
 // commands (which is what it always gives, so the bare form alone would
@@ -35,6 +28,13 @@ bool EndsWithUnsupported(const QString& text)
 }
 
 } // namespace
+
+QString ExceptionText(const std::exception& e)
+{
+    if (const auto* k = dynamic_cast<const EKelvoException*>(&e))
+        return k->Message();
+    return QString::fromLocal8Bit(e.what());
+}
 
 TSelectionSet::TSelectionSet(std::initializer_list<int> positions)
 {
@@ -322,30 +322,40 @@ TActionReadRegList::TActionReadRegList(TRegArray& target, const QString& caption
 {
 }
 
+bool ReadRegRun(TKelvoDriver& driver, TRegArray& target, const QString& caption, int count, int position,
+                quint8 valType, const QString& baseAddr)
+{
+    target.clear();
+    const auto base = ParseRegAddrText(baseAddr);
+    if (!base || position < 1 || position >= kAddrComponents)
+        throw EKelvoException(QStringLiteral("Некорректный адрес регистра: ") + baseAddr);
+    for (int i = 1; i <= count; ++i) {
+        TRegRec rec(*base, valType);
+        rec.Addr[static_cast<size_t>(position)] = i;
+        target << rec;
+    }
+    try {
+        driver.Registers().ReadRegs(target, caption, true);
+    } catch (...) {
+        // Records never answered would pass for registers read as 0.
+        target.clear();
+        throw;
+    }
+    if (EndsWithUnsupported(driver.ListError()))
+        driver.SetListError(QString());
+    qsizetype run = 0;
+    while (run < target.size() && target[run].ErrText.isEmpty())
+        ++run;
+    target.resize(run);
+    return run > 0;
+}
+
 bool TActionReadRegList::Execute()
 {
     TKelvoDriver& driver = *Driver();
     try {
-        m_target.clear();
-        const auto base = ParseRegAddrText(m_baseAddr);
-        if (!base || m_position < 1 || m_position >= kAddrComponents)
-            throw EKelvoException(QStringLiteral("Некорректный адрес регистра: ") + m_baseAddr);
-        for (int i = 1; i <= m_count; ++i) {
-            TRegRec rec(*base, m_valType);
-            rec.Addr[static_cast<size_t>(m_position)] = i;
-            m_target << rec;
-        }
-        driver.Registers().ReadRegs(m_target, Caption, true);
-        if (EndsWithUnsupported(driver.ListError()))
-            driver.SetListError(QString());
-        qsizetype run = 0;
-        while (run < m_target.size() && m_target[run].ErrText.isEmpty())
-            ++run;
-        m_target.resize(run);
-        return run > 0;
+        return ReadRegRun(driver, m_target, Caption, m_count, m_position, m_valType, m_baseAddr);
     } catch (const std::exception& e) {
-        // Records never answered would pass for registers read as 0.
-        m_target.clear();
         driver.SetListError(ExceptionText(e));
         return false;
     }

@@ -11,6 +11,9 @@
 #include <QList>
 #include <array>
 #include <bitset>
+#include <exception>
+
+class TKelvoDriver;
 
 // The window's current number per parameter group (side, hose address,
 // protocol, tank, terminal side ...), indexed by group.
@@ -157,6 +160,17 @@ public:
 // count, stopping at the first register that answers an error code, and
 // leaves in target the registers read before it. The caller keeps target
 // untouched until the batch has ended.
+// The run itself, for actions that read one inside their own step: fresh
+// records from the base address with the varying field set to 1..count,
+// read with stop at error, cut to those read before the first code. A
+// trailing code 5 leaves no error text. Raises what the exchange raises
+// (target is then empty).
+bool ReadRegRun(TKelvoDriver& driver, TRegArray& target, const QString& caption, int count, int position,
+                quint8 valType, const QString& baseAddr);
+
+// The message of an exception, as actions put it into the batch's error text.
+QString ExceptionText(const std::exception& e);
+
 class TActionReadRegList : public TAction {
 public:
     TActionReadRegList(TRegArray& target, const QString& caption, int count, int position, quint8 valType,

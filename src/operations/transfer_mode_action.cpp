@@ -1,0 +1,20 @@
+#include "operations/transfer_mode_action.h"
+
+#include "driver/kelvo_driver.h"
+
+TActionEnterTransMode::TActionEnterTransMode(qint32 argument, const QString& caption)
+    : TAction(caption), Argument(argument)
+{
+}
+
+bool TActionEnterTransMode::Execute()
+{
+    TCmdRec cmd(43);
+    // The answer need not carry the argument back.
+    if (Argument >= 0) {
+        TValue arg(vtInteger, false);
+        arg.Value.SetSingle(Argument);
+        cmd.Add(arg);
+    }
+    return Driver()->Commands().SendCmd(cmd, Caption.isEmpty() ? QStringLiteral("Переход в режим преобразования") : Caption);
+}

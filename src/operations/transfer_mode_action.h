@@ -1,0 +1,18 @@
+#pragma once
+// Switches the directly connected controller into transfer (conversion)
+// mode, in which it passes the line on to the devices behind it (command
+// 43). Such a controller usually stops answering at once: the caller takes
+// "Нет связи с устройством" for success.
+
+#include "driver/action.h"
+
+class TActionEnterTransMode : public TAction {
+public:
+    // A negative argument sends the command without one. Without a caption
+    // the exchange log names the request "Переход в режим преобразования"
+    // while Caption stays empty.
+    explicit TActionEnterTransMode(qint32 argument = -1, const QString& caption = QString());
+    bool Execute() override;
+
+    const qint32 Argument;
+};
