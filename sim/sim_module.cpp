@@ -131,6 +131,8 @@ TSimAnswer WriteRows(TkhCommand& command, TSimModule& module)
     }
     if (rows.isEmpty() || rows.size() > kMaxRowsPerWrite || first < 1 || first - 1 + rows.size() > tank->RowCount)
         return Refused(command, kSimBadArgument);
+    if (module.RefuseRowsFrom > 0 && first - 1 + rows.size() >= module.RefuseRowsFrom)
+        return Refused(command, kNotNow);
     TSimAnswer answer(command.Code());
     answer.Commit = [&module, tankNo, first, rows] {
         TSimTarirTank& t = module.Tanks[tankNo];

@@ -81,6 +81,9 @@ struct TSimModule {
     int RowStep = 2;
     // Command 70 sends every code as a string.
     bool GarbageRows = false;
+    // Command 69 is refused with 4 for rows from this one on (0: never), as
+    // a module that stops in the middle of a write.
+    qint32 RefuseRowsFrom = 0;
 };
 
 // The request the controller has forwarded and not yet answered for.

@@ -42,7 +42,7 @@ TSimModule ReadModule(const TSimProfileReader& r, const QJsonValue& value, const
                  {QStringLiteral("id"), QStringLiteral("type"), QStringLiteral("slot"), QStringLiteral("registers"),
                   QStringLiteral("tanks"), QStringLiteral("polls"), QStringLiteral("outcome"),
                   QStringLiteral("rowsPerAnswer"), QStringLiteral("firstCodeAt"), QStringLiteral("rowStep"),
-                  QStringLiteral("garbageRows"), QStringLiteral("comment")},
+                  QStringLiteral("garbageRows"), QStringLiteral("refuseRowsFrom"), QStringLiteral("comment")},
                  where);
     if (!obj.contains(QStringLiteral("id")))
         r.Fail(where, QStringLiteral("\"id\" is required"));
@@ -63,6 +63,7 @@ TSimModule ReadModule(const TSimProfileReader& r, const QJsonValue& value, const
     integer("rowsPerAnswer", 0, 100, m.RowsPerAnswer);
     integer("firstCodeAt", -99, 999, m.FirstCodeAt);
     integer("rowStep", -99, 999, m.RowStep);
+    integer("refuseRowsFrom", 0, kSimMaxTarirRows, m.RefuseRowsFrom);
     if (obj.contains(QStringLiteral("garbageRows")))
         m.GarbageRows = r.Boolean(obj.value(QStringLiteral("garbageRows")), where + QStringLiteral(".garbageRows"));
 

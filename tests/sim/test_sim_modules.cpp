@@ -397,6 +397,10 @@ private slots:
         QCOMPARE(write(InnerCommand(69, {4, 2, 1, 1}, rows.mid(0, 1))), QStringLiteral("3"));  // not 5, 2
         QCOMPARE(write(InnerCommand(69, {5, 2, 1, 1}, {})), QStringLiteral("3"));               // no row
         QCOMPARE(write(InnerCommand(69, {5, 2, 3, 1}, rows.mid(0, 1))), QStringLiteral("5"));  // no tank 3
+        EditSimModule(m_engine->Device(), kGauge, [](TSimModule& m) { m.RefuseRowsFrom = 3; });
+        QCOMPARE(write(InnerCommand(69, {5, 2, 1, 1}, rows.mid(0, 3))), QStringLiteral("4")); // refused from row 3
+        QCOMPARE(write(InnerCommand(69, {5, 2, 1, 1}, rows.mid(0, 2))), QString());
+        EditSimModule(m_engine->Device(), kGauge, [](TSimModule& m) { m.RefuseRowsFrom = 0; });
         QCOMPARE(write(InnerCommand(69, {5, 2, 1, 1}, rows.mid(0, 3))), QString());
         QCOMPARE(SimModuleOf(m_engine->Device(), kGauge)->Tanks[1].State, 0);
         QCOMPARE(write(InnerCommand(69, {5, 2, 1, 4}, rows.mid(3, 1))), QString());
@@ -472,7 +476,7 @@ private slots:
             {"id": 100000000001, "type": 4, "slot": 3, "polls": 2, "outcome": 5,
              "registers": [{"addr": "367", "type": 1, "value": 4}],
              "tanks": [{"tank": 2, "rows": [[0, 0], [10, 2.5]], "rowCount": 5, "state": 0}],
-             "rowsPerAnswer": 4, "firstCodeAt": 4, "rowStep": 3, "garbageRows": true}]})");
+             "rowsPerAnswer": 4, "firstCodeAt": 4, "rowStep": 3, "garbageRows": true, "refuseRowsFrom": 2}]})");
         const TSimModule m = s.Modules.value(100000000001ULL);
         QCOMPARE(m.Slot, 3);
         QCOMPARE(m.Polls, 2);
@@ -482,6 +486,7 @@ private slots:
         QCOMPARE(m.Tanks[2].State, 0);
         QCOMPARE(m.RowsPerAnswer, 4);
         QVERIFY(m.GarbageRows);
+        QCOMPARE(m.RefuseRowsFrom, 2);
         QVERIFY(s.Registers.contains(QStringLiteral("617.1.1.3")));
         // The built-in controller has a gauge and a keyboard.
         QCOMPARE(DefaultSimProfile().Modules.size(), 2);
