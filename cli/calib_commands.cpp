@@ -1,17 +1,21 @@
-// Calibration tables from the command line: converting a table file between
-// CSV and XML.
+// Calibration tables from the command line: read from a level gauge behind
+// the controller, written to it from a file (resuming a write that stopped),
+// and converted between CSV and XML.
 
-#include "cli_args.h"
+#include "action_runner.h"
 #include "cli_command.h"
 #include "console.h"
 
+#include "model/decimal_text.h"
 #include "model/tarir_files.h"
+#include "operations/tarir_actions.h"
 
 #include <memory>
 
 namespace {
 
-const QList<TCliOption> kCalibOptions{{QStringLiteral("sensor"), true}};
+constexpr qint64 kMaxModuleId = 999999999999999LL; // one number on the wire
+constexpr qint64 kMaxTank = 99999;
 
 TTarirFormat FormatOf(const QString& path)
 {
@@ -52,6 +56,14 @@ TTarirData ReadTable(const QString& path, const TCliArgs& args)
     }
 }
 
+void WriteTable(const TTarirData& table, const QString& path)
+{
+    if (FormatOf(path) == TTarirFormat::Csv)
+        WriteTarirCsv(table, path);
+    else
+        WriteTarirXml(table, path);
+}
+
 int RunConvert(const TCliArgs& args)
 {
     args.ExpectPositional(3, QStringLiteral("convert IN OUT"));
@@ -60,10 +72,7 @@ int RunConvert(const TCliArgs& args)
     FormatOf(out); // before reading: a wrong name is found at once
     const TTarirData table = ReadTable(in, args);
     try {
-        if (FormatOf(out) == TTarirFormat::Csv)
-            WriteTarirCsv(table, out);
-        else
-            WriteTarirXml(table, out);
+        WriteTable(table, out);
     } catch (const EKelvoException& e) {
         PrintError(QStringLiteral("kelvo-cli calib: ") + e.Message());
         return kExitFailure;
@@ -72,24 +81,104 @@ int RunConvert(const TCliArgs& args)
     return kExitOk;
 }
 
+int RunRead(const TCliArgs& args)
+{
+    args.ExpectPositional(3, QStringLiteral("read ID TANK"));
+    const quint64 id = quint64(ParseCliInteger(args.Positional()[1], QStringLiteral("module ID"), 1, kMaxModuleId));
+    const auto tank = qint32(ParseCliInteger(args.Positional()[2], QStringLiteral("tank"), 1, kMaxTank));
+    const QString out = args.Value(QStringLiteral("out"));
+    if (!out.isEmpty())
+        FormatOf(out);
+    auto link = OpenLink(args);
+    TTarirData table;
+    const QString err = RunAction<TActionModReadTarirData>(
+        *link, QStringLiteral("Чтение таблицы тарировки"), [&table](TActionModReadTarirData& a) { table = a.Table; },
+        tank, QStringLiteral("Чтение таблицы тарировки"), id);
+    if (!err.isEmpty())
+        return ReportBatch(err);
+    if (out.isEmpty()) {
+        if (table.isEmpty())
+            PrintLine(QStringLiteral("Таблица тарировки пуста"));
+        for (const TTarirPoint& p : table)
+            PrintLine(QStringLiteral("%1 %2").arg(p.Code).arg(DecimalText(p.Value.Raw, 4, u'.')));
+        return kExitOk;
+    }
+    if (table.isEmpty()) {
+        PrintError(QStringLiteral("kelvo-cli calib: Нет данных для экспорта"));
+        return kExitFailure;
+    }
+    try {
+        WriteTable(table, out);
+    } catch (const EKelvoException& e) {
+        PrintError(QStringLiteral("kelvo-cli calib: ") + e.Message());
+        return kExitFailure;
+    }
+    PrintLine(QStringLiteral("Saved %1 points to %2").arg(table.size()).arg(out));
+    return kExitOk;
+}
+
+int RunWrite(const TCliArgs& args)
+{
+    args.ExpectPositional(4, QStringLiteral("write ID TANK FILE"));
+    const quint64 id = quint64(ParseCliInteger(args.Positional()[1], QStringLiteral("module ID"), 1, kMaxModuleId));
+    const auto tank = qint32(ParseCliInteger(args.Positional()[2], QStringLiteral("tank"), 1, kMaxTank));
+    const QString path = args.Positional()[3];
+    // Nothing goes to the module from a file that did not read whole.
+    const TTarirData table = ReadTable(path, args);
+    if (table.isEmpty())
+        throw ECliError(QStringLiteral("%1: Нет данных для записи").arg(path));
+    const int from = int(args.IntValue(QStringLiteral("from-row"), 1, 1, kMaxTarirRows));
+    if (from > table.size())
+        throw ECliError(QStringLiteral("--from-row %1: %2 has %3 points").arg(from).arg(path).arg(table.size()));
+    auto link = OpenLink(args);
+    int next = from - 1;
+    const QString err = RunAction<TActionModWriteTarirData>(
+        *link, QStringLiteral("Запись таблицы тарировки"), [&next](TActionModWriteTarirData& a) { next = a.NextRow; },
+        tank, QStringLiteral("Запись таблицы тарировки"), table, from - 1, id);
+    if (!err.isEmpty()) {
+        ReportBatch(err);
+        PrintError(QStringLiteral("kelvo-cli calib: stopped at row %1 of %2; resume with --from-row %1")
+                       .arg(next + 1)
+                       .arg(table.size()));
+        return kExitFailure;
+    }
+    PrintLine(QStringLiteral("Written %1 points to tank %2").arg(table.size()).arg(tank));
+    return kExitOk;
+}
+
 int RunCalib(const QStringList& argv)
 {
-    const TCliArgs args(argv, kCalibOptions);
+    const TCliArgs args(argv, LinkOptions() << TCliOption{QStringLiteral("sensor"), true}
+                                            << TCliOption{QStringLiteral("out"), true}
+                                            << TCliOption{QStringLiteral("from-row"), true});
     const QString sub = args.Positional().value(0);
+    if (sub == QLatin1String("read"))
+        return RunRead(args);
+    if (sub == QLatin1String("write"))
+        return RunWrite(args);
     if (sub == QLatin1String("convert"))
         return RunConvert(args);
-    throw ECliError(sub.isEmpty() ? QStringLiteral("convert IN OUT is needed")
-                                  : QStringLiteral("unknown \"%1\": convert IN OUT").arg(sub));
+    throw ECliError(sub.isEmpty() ? QStringLiteral("read ID TANK, write ID TANK FILE or convert IN OUT is needed")
+                                  : QStringLiteral("unknown \"%1\": read ID TANK, write ID TANK FILE or convert IN OUT").arg(sub));
 }
 
 } // namespace
 
 const TCliCommand kCalibCommand{
-    "calib", "calibration tables: convert a table file between CSV and XML",
-    "Usage: kelvo-cli calib convert IN OUT [--sensor N]\n\n"
-    "convert  reads the calibration table in IN and writes it to OUT; the format of\n"
-    "         each follows its name: .csv or .xml. No controller is needed.\n"
-    "         --sensor N picks the sensor of an XML file that has several.\n\n"
+    "calib", "calibration tables: read from a level gauge, write to it, convert files",
+    "Usage: kelvo-cli calib read ID TANK [--out FILE] (--port NAME | --sim) [LINK OPTIONS]\n"
+    "       kelvo-cli calib write ID TANK FILE [--from-row N] [--sensor N] (--port NAME | --sim) [LINK OPTIONS]\n"
+    "       kelvo-cli calib convert IN OUT [--sensor N]\n\n"
+    "read     reads the calibration table of gauge TANK from module ID (behind the\n"
+    "         controller) and prints one \"code value\" line per point, or saves it\n"
+    "         to FILE (.csv or .xml).\n"
+    "write    writes the table in FILE to the module. Rows go in code order, three\n"
+    "         to a request. A write that stops says at which row; the same command\n"
+    "         with --from-row N resumes there while the module is still in write\n"
+    "         mode (otherwise the whole table is written again).\n"
+    "convert  reads the table in IN and writes it to OUT; the format of each\n"
+    "         follows its name: .csv or .xml. No controller is needed.\n"
+    "--sensor N picks the sensor of an XML file that has several.\n\n"
     "CSV: one \"code,value\" line per point. XML: sensors of \"value\" elements\n"
     "with a \"code\" attribute and ten times the value as text. Both are code page\n"
     "1251 with CR LF line ends, and numbers use this workstation's decimal\n"

@@ -26,9 +26,13 @@ const TCliCommand* const kCommands[] = {
     &kReadAllCommand,
     &kWriteAllCommand,
     &kConfigCommand,
+    &kModuleCommand,
     &kCalibCommand,
     &kPasswdCommand,
     &kJournalCommand,
+    &kFuelsCommand,
+    &kTransferCommand,
+    &kLogParamsCommand,
 };
 
 QString ToolUsage()
@@ -37,7 +41,7 @@ QString ToolUsage()
                                   "       kelvo-cli COMMAND --help\n\n"
                                   "Commands:\n");
     for (const TCliCommand* c : kCommands)
-        text += QStringLiteral("  %1 %2\n").arg(QString::fromUtf8(c->Name).leftJustified(9), QString::fromUtf8(c->Summary));
+        text += QStringLiteral("  %1 %2\n").arg(QString::fromUtf8(c->Name).leftJustified(10), QString::fromUtf8(c->Summary));
     text += QStringLiteral("\nExit codes: 0 success, 2 bad input (the reason goes to standard error), 1 other failures.");
     return text;
 }

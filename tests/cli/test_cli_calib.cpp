@@ -158,7 +158,7 @@ private slots:
     {
         const TRun none = RunCli({QStringLiteral("calib")});
         QCOMPARE(none.ExitCode, 2);
-        QCOMPARE(none.Err, QStringLiteral("kelvo-cli calib: convert IN OUT is needed\n"));
+        QCOMPARE(none.Err, QStringLiteral("kelvo-cli calib: read ID TANK, write ID TANK FILE or convert IN OUT is needed\n"));
         QCOMPARE(RunCli({QStringLiteral("calib"), QStringLiteral("convert"), QStringLiteral("a.csv")}).ExitCode, 2);
         QVERIFY(RunCli({QStringLiteral("calib"), QStringLiteral("--help")}).Out.contains(QStringLiteral("calib convert IN OUT")));
     }

@@ -1,0 +1,245 @@
+// kelvo-cli's module, calib (read, write), fuels, transfer and log-params
+// subcommands, run as a user runs them against the simulated controller in
+// the process (--sim, the built-in profile or one of the test's).
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "cli_runner.h"
+
+namespace {
+
+const QString kGauge = QStringLiteral("100000000001");
+const QString kKeyboard = QStringLiteral("2000001");
+
+QStringList Args(const QString& spaced)
+{
+    return spaced.split(QLatin1Char(' '), Qt::SkipEmptyParts) << QStringLiteral("--sim");
+}
+
+} // namespace
+
+class TestCliModules : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    QString Profile(const QByteArray& json) { return Write(QStringLiteral("profile%1.json").arg(++m_profiles), json); }
+
+    int m_profiles = 0;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QFileInfo(QStringLiteral(KELVO_CLI_PATH)).isExecutable(), "kelvo-cli has not been built");
+    }
+
+    void module_data()
+    {
+        QTest::addColumn<QString>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("read") << "module read " + kGauge + " 367" << 0 << "118\n" << "";
+        QTest::newRow("read gauge 2") << "module read " + kGauge + " 620.-15.2" << 0 << "0.861\n" << "";
+        QTest::newRow("temporarily unavailable") << "module read " + kGauge + " 622.-15.2" << 1 << "" << "kelvo-cli module: 4.5\n";
+        QTest::newRow("no such module") << "module read 5 367" << 1 << "" << "kelvo-cli module: отсутствует МР с таким ID\n";
+        QTest::newRow("write") << "module write " + kKeyboard + " 724 9 --type 1" << 0 << "Written\n" << "";
+        QTest::newRow("write refused") << "module write " + kKeyboard + " 367 9" << 1 << "" << "kelvo-cli module: 8\n";
+        QTest::newRow("bad ID") << "module read 0 367" << 2 << "" << "";
+        QTest::newRow("bad address") << "module read " + kGauge + " x" << 2 << "" << "kelvo-cli module: \"x\" is not a register address\n";
+    }
+    void module()
+    {
+        QFETCH(QString, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const TRun r = RunCli(Args(args));
+        QCOMPARE(r.ExitCode, exitCode);
+        QCOMPARE(r.Out, out);
+        if (!err.isEmpty() || exitCode == 0)
+            QCOMPARE(r.Err, err);
+    }
+
+    void calibRead()
+    {
+        TRun r = RunCli(Args("calib read " + kGauge + " 2"));
+        QCOMPARE(r.ExitCode, 0);
+        QCOMPARE(r.Out, QStringLiteral("0 0\n250 1200\n500 2600.5\n750 4100\n1000 5650.25\n"));
+        const QString csv = m_dir.filePath(QStringLiteral("tank2.csv"));
+        r = RunCli(QStringList{"calib", "read", kGauge, "2", "--out", csv, "--sim"});
+        QCOMPARE(r.Out, QStringLiteral("Saved 5 points to %1\n").arg(csv));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().startsWith("0,0\r\n250,1200\r\n500,2600"));
+        // A table in write mode is not read.
+        const QString profile = Profile(R"({"modules": [{"id": 5, "tanks": [{"tank": 1, "rowCount": 3, "state": 0}]}]})");
+        r = RunCli({"calib", "read", "5", "1", "--sim", "--profile", profile});
+        QCOMPARE(r.ExitCode, 1);
+        QCOMPARE(r.Err, QStringLiteral("Таблица тарировки находится в режиме записи\n"));
+    }
+
+    // A write that stops says where; the same write with --from-row goes on
+    // from there.
+    void calibWrite()
+    {
+        QByteArray rows;
+        for (int i = 1; i <= 7; ++i)
+            rows += QByteArray::number(i * 10) + ",1.5\r\n";
+        const QString file = Write(QStringLiteral("seven.csv"), rows);
+        TRun r = RunCli({"calib", "write", kGauge, "1", file, "--sim"});
+        QCOMPARE(r.Err, QString());
+        QCOMPARE(r.Out, QStringLiteral("Written 7 points to tank 1\n"));
+
+        const QString stops = Profile(R"({"modules": [{"id": 5, "refuseRowsFrom": 4, "tanks": [{"tank": 1}]}]})");
+        r = RunCli({"calib", "write", "5", "1", file, "--sim", "--profile", stops});
+        QCOMPARE(r.ExitCode, 1);
+        QCOMPARE(r.Err, QStringLiteral("4\nkelvo-cli calib: stopped at row 4 of 7; resume with --from-row 4\n"));
+
+        const QString writing = Profile(R"({"modules": [{"id": 5, "tanks": [{"tank": 1, "rowCount": 7, "state": 0,
+                                            "rows": [[10,1.5],[20,1.5],[30,1.5],[0,0],[0,0],[0,0],[0,0]]}]}]})");
+        r = RunCli({"calib", "write", "5", "1", file, "--from-row", "4", "--sim", "--profile", writing});
+        QCOMPARE(r.Err, QString());
+        QCOMPARE(r.ExitCode, 0);
+    }
+
+    // Nothing reaches the module from a file that did not read whole.
+    void calibWriteRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("truncated") << "cut.csv" << QByteArray("1,1\r\n2") << ""
+                                   << "%1: строка 2: нет запятой между кодом и значением: \"2\"";
+        QTest::newRow("empty") << "empty.csv" << QByteArray() << "" << "%1: Нет данных для записи";
+        QTest::newRow("binary") << "bin.xml" << QByteArray("\x00\x01\x02", 3) << "" << "";
+        QTest::newRow("resume beyond") << "two.csv" << QByteArray("1,1\r\n2,2\r\n") << "--from-row 3"
+                                       << "--from-row 3: %1 has 2 points";
+    }
+    void calibWriteRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, extra);
+        QFETCH(QString, err);
+        const QString file = Write(name, content);
+        const TRun r = RunCli(QStringList{"calib", "write", kGauge, "1", file, "--sim"} +
+                              extra.split(u' ', Qt::SkipEmptyParts));
+        QCOMPARE(r.ExitCode, 2);
+        QVERIFY(r.Out.isEmpty());
+        if (err.isEmpty())
+            QVERIFY2(r.Err.startsWith(QStringLiteral("kelvo-cli calib: %1: строка 1: ").arg(file)), qPrintable(r.Err));
+        else
+            QCOMPARE(r.Err, QStringLiteral("kelvo-cli calib: ") + err.arg(file) + QLatin1Char('\n'));
+    }
+
+    void fuelsShow_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("table") << "table"
+                               << "Price format: 02\nFuels: 3\nNo.  Code  Price  Name\n1    92    52.35  АИ-92\n"
+                                  "2    95    56.9   АИ-95\n3    50    61.1   ДТ\n";
+        QTest::newRow("csv") << "csv" << "price_format,2\ncode,price,name\n92,52.35,АИ-92\n95,56.9,АИ-95\n50,61.1,ДТ\n";
+        QTest::newRow("json") << "json"
+                              << "{\n    \"fuels\": [\n        {\n            \"code\": 92,\n            \"name\": \"АИ-92\",\n"
+                                 "            \"price\": 52.35\n        },\n        {\n            \"code\": 95,\n"
+                                 "            \"name\": \"АИ-95\",\n            \"price\": 56.9\n        },\n        {\n"
+                                 "            \"code\": 50,\n            \"name\": \"ДТ\",\n            \"price\": 61.1\n"
+                                 "        }\n    ],\n    \"priceFormat\": 2\n}\n";
+    }
+    void fuelsShow()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, out);
+        const TRun r = RunCli(Args("fuels show --format " + format));
+        QCOMPARE(r.Err, QString());
+        QCOMPARE(r.ExitCode, 0);
+        QCOMPARE(r.Out, out);
+    }
+
+    void fuelsWrite()
+    {
+        const QString file = Write(QStringLiteral("fuels.csv"), "price_format,3\ncode,price,name\n1,10.5,\"Газ, пропан\"\n2,20,ДТ\n");
+        TRun r = RunCli({"fuels", "write", file, "--sim"});
+        QCOMPARE(r.Err, QString());
+        QCOMPARE(r.Out, QStringLiteral("Written: 2 fuels from %1\n").arg(file));
+        const QString bad = Write(QStringLiteral("bad.csv"), "price_format,3\ncode,price,name\n1,10,5,x\n");
+        r = RunCli({"fuels", "write", bad, "--sim"});
+        QCOMPARE(r.ExitCode, 2);
+        QCOMPARE(r.Err, QStringLiteral("kelvo-cli fuels: %1: line 3: expected code,price,name, got 4 field(s)\n").arg(bad));
+        r = RunCli(Args("fuels show --format xml"));
+        QCOMPARE(r.ExitCode, 2);
+    }
+
+    void transfer_data()
+    {
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("silent") << QByteArray() << 0 << "";
+        QTest::newRow("answering") << QByteArray(R"({"transferMode": "answer"})") << 0 << "";
+        QTest::newRow("unsupported") << QByteArray(R"({"transferMode": "unsupported"})") << 1
+                                     << "kelvo-cli transfer: Команда не поддерживается устройством\n";
+    }
+    void transfer()
+    {
+        QFETCH(QByteArray, profile);
+        QFETCH(int, exitCode);
+        QFETCH(QString, err);
+        QStringList args = Args("transfer");
+        if (!profile.isEmpty())
+            args << QStringLiteral("--profile") << Profile(profile);
+        const TRun r = RunCli(args);
+        QCOMPARE(r.ExitCode, exitCode);
+        QCOMPARE(r.Err, err);
+        if (exitCode == 0)
+            QCOMPARE(r.Out, QStringLiteral("Transfer mode: the controller passes the line on to the device behind it\n"));
+    }
+
+    void logParams_data()
+    {
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("built in") << QByteArray() << 0
+                                  << "No.  Name            Level\n1    Обмен с ПК      2\n2    ТРК             1\n"
+                                     "3    Уровнемеры      0\n4    Журнал событий  3\n"
+                                  << "";
+        QTest::newRow("none") << QByteArray(R"({"logging": []})") << 0 << "The controller has no logging subsystems\n" << "";
+        QTest::newRow("three names, two levels")
+            << QByteArray(R"({"logging": [{"name": "A", "level": 1}, {"name": "B", "level": 2}, {"name": "C"}]})") << 1 << ""
+            << "Несовпадение количества подсистем и уровней\n";
+    }
+    void logParams()
+    {
+        QFETCH(QByteArray, profile);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QStringList args = Args("log-params");
+        if (!profile.isEmpty())
+            args << QStringLiteral("--profile") << Profile(profile);
+        const TRun r = RunCli(args);
+        QCOMPARE(r.ExitCode, exitCode);
+        QCOMPARE(r.Out, out);
+        QCOMPARE(r.Err, err);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliModules)
+#include "test_cli_modules.moc"
