@@ -33,6 +33,7 @@ void TExchangeView::Append(const QString& line)
         m_lines.append(line);
         if (line.size() > m_maxLength)
             m_maxLength = int(line.size());
+        Trim();
     }
     emit linesAdded();
 }
@@ -62,6 +63,7 @@ void TExchangeView::ClearView()
     {
         std::unique_lock lock(m_mutex);
         m_lines.clear();
+        m_dropped = 0;
         m_maxLength = 0;
     }
     emit cleared();
@@ -76,23 +78,45 @@ QStringList TExchangeView::ViewLines() const
 int TExchangeView::ViewLineCount() const
 {
     std::unique_lock lock(m_mutex);
-    return int(m_lines.size());
+    return m_dropped + int(m_lines.size());
+}
+
+int TExchangeView::ViewFirstLine() const
+{
+    std::unique_lock lock(m_mutex);
+    return m_dropped;
 }
 
 QString TExchangeView::ViewLine(int index) const
 {
     std::unique_lock lock(m_mutex);
-    return index >= 0 && index < m_lines.size() ? m_lines[index] : QString();
+    const qsizetype at = qsizetype(index) - m_dropped;
+    return at >= 0 && at < m_lines.size() ? m_lines[at] : QString();
 }
 
 QStringList TExchangeView::ViewLinesFrom(int index) const
 {
     std::unique_lock lock(m_mutex);
-    if (index < 0)
-        index = 0;
-    if (index >= m_lines.size())
+    const qsizetype at = qMax(0, index - m_dropped);
+    if (at >= m_lines.size())
         return {};
-    return m_lines.mid(index);
+    return m_lines.mid(at);
+}
+
+void TExchangeView::SetMaxViewLines(int count)
+{
+    std::unique_lock lock(m_mutex);
+    m_maxLines = qMax(1, count);
+    Trim();
+}
+
+void TExchangeView::Trim()
+{
+    const qsizetype excess = m_lines.size() - m_maxLines;
+    if (excess <= 0)
+        return;
+    m_lines.remove(0, excess);
+    m_dropped += int(excess);
 }
 
 int TExchangeView::ViewMaxLineLength() const

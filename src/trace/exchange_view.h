@@ -2,7 +2,9 @@
 // The exchange view: the process-wide list of display lines that the terminal
 // page shows. Lines are added by the driver thread and read by the main
 // thread, so the list lives behind a lock; a window learns of new lines
-// through TExchangeView's signals and fetches only those it lacks.
+// through TExchangeView's signals and fetches only those it lacks. Only the
+// newest lines are kept (the log files keep everything); a line keeps its
+// number while it is kept, so fetching by number goes on working.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -22,6 +24,7 @@ class TExchangeView : public QObject {
 
 public:
     using TClock = std::function<QDateTime()>;
+    static constexpr int kDefaultMaxLines = 100000;
 
     static TExchangeView& Instance();
 
@@ -32,13 +35,20 @@ public:
     // Empties the list and forgets the widest line.
     void ClearView();
 
+    // The lines kept.
     QStringList ViewLines() const;
+    // Lines added since the last clearing: the number the next one gets.
     int ViewLineCount() const;
-    // Line index, or an empty text past the end: a window that shows the
-    // list asks for the lines it draws, one by one.
+    // The number of the oldest line kept.
+    int ViewFirstLine() const;
+    // The line numbered index, or an empty text when it is no longer kept or
+    // past the end: a window that shows the list asks for the lines it draws,
+    // one by one.
     QString ViewLine(int index) const;
-    // The lines from index on (none when index is past the end).
+    // The kept lines numbered index and later (none past the end).
     QStringList ViewLinesFrom(int index) const;
+    // How many lines are kept; the oldest go first.
+    void SetMaxViewLines(int count);
     // Length in characters of the longest line since the last clearing; the
     // window turns it into pixels with its own font.
     int ViewMaxLineLength() const;
@@ -54,9 +64,13 @@ signals:
 private:
     TExchangeView() = default;
     void Append(const QString& line);
+    // Drops the oldest lines beyond the maximum; under the lock.
+    void Trim();
 
     mutable std::mutex m_mutex;
     QStringList m_lines;
+    int m_dropped = 0; // lines dropped since the last clearing
+    int m_maxLines = kDefaultMaxLines;
     int m_maxLength = 0;
     TClock m_clock;
 };

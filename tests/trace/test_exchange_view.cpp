@@ -90,6 +90,31 @@ private slots:
         QCOMPARE(view.ViewMaxLineLength(), 0);
     }
 
+    // The view keeps the newest lines only (the log files keep everything);
+    // lines keep their numbers, so a window fetching what is new goes on.
+    void keepsTheNewestLines()
+    {
+        TExchangeView& view = TExchangeView::Instance();
+        for (int i = 0; i < 100005; ++i)
+            AddViewLine(QString(), QByteArray(), QString::number(i));
+        QCOMPARE(view.ViewLines().size(), 100000);
+        QCOMPARE(view.ViewLines().first(), QStringLiteral(" 5"));
+        QCOMPARE(view.ViewLineCount(), 100005);
+
+        ClearView();
+        view.SetMaxViewLines(3);
+        for (int i = 0; i < 5; ++i)
+            AddViewLine(QString(), QByteArray(), QString::number(i));
+        view.SetMaxViewLines(100000);
+        const QStringList kept{QStringLiteral(" 2"), QStringLiteral(" 3"), QStringLiteral(" 4")};
+        QCOMPARE(view.ViewLines(), kept);
+        QCOMPARE(view.ViewLineCount(), 5);
+        QCOMPARE(view.ViewFirstLine(), 2);
+        QCOMPARE(view.ViewLinesFrom(0), kept);
+        QCOMPARE(view.ViewLinesFrom(4), kept.mid(2));
+        QCOMPARE(view.ViewLinesFrom(5), QStringList());
+    }
+
     // A listener reading the list from its slot must not find it locked.
     void listenerMayReadFromTheSignal()
     {
