@@ -2,7 +2,6 @@
 
 #include "protocol/cp1251.h"
 
-#include <QStringDecoder>
 #include <QStringList>
 #include <climits>
 
@@ -280,13 +279,5 @@ QByteArray ConfTextBytes(const TConfRec& conf)
 
 TConfRec ParseConfTextBytes(const QByteArray& bytes)
 {
-    // Cyrillic in code page 1251 practically never forms valid UTF-8, so a
-    // text that decodes cleanly as UTF-8 was written as UTF-8.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = FromCp1251(bytes);
-    else if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return ParseConfText(text);
+    return ParseConfText(DecodeTextFile(bytes));
 }

@@ -12,3 +12,16 @@ bool AddCmdRec(TkhParser& request, const TCmdRec& cmd)
     }
     return true;
 }
+
+bool FitsInEmptyRequest(const TCmdRec& cmd, int packetSize, const TkhAddress& address)
+{
+    TkhParser p;
+    p.Init(QByteArray(), TkhParser::pmFrame, 2 * packetSize);
+    p.WriteAddress(address);
+    p.WriteSeq(false);
+    try {
+        return AddCmdRec(p, cmd);
+    } catch (const std::exception&) {
+        return false; // a text code page 1251 cannot carry
+    }
+}

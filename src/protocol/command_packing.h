@@ -7,3 +7,7 @@
 
 // False when the command did not fit whole; the caller rolls it back.
 bool AddCmdRec(TkhParser& request, const TCmdRec& cmd);
+
+// Whether the command fits whole into an otherwise empty request of
+// packetSize bytes to address.
+bool FitsInEmptyRequest(const TCmdRec& cmd, int packetSize, const TkhAddress& address = TkhAddress::BroadcastAnswer());

@@ -90,3 +90,14 @@ QString FromCp1251(const QByteArray& bytes)
     thread_local QStringDecoder decoder(kCodePage);
     return decoder(bytes);
 }
+
+QString DecodeTextFile(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return FromCp1251(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}

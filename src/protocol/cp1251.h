@@ -18,3 +18,8 @@ bool TryToCp1251(const QString& text, QByteArray& out, QString* badChar = nullpt
 // Never fails: every byte maps to a character. 0x98, unassigned in cp1251,
 // comes back as U+0098 and encodes back to 0x98.
 QString FromCp1251(const QByteArray& bytes);
+
+// A text file the tool reads: UTF-8 when the bytes are valid UTF-8 (a
+// byte-order mark dropped), else code page 1251, what the tool writes.
+// Cyrillic in code page 1251 practically never forms valid UTF-8.
+QString DecodeTextFile(const QByteArray& bytes);

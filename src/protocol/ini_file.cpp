@@ -16,7 +16,8 @@ QString Fold(const QString& name)
 TIniFile::TIniFile(const QByteArray& bytes)
     : m_loaded(true)
 {
-    const QString text = FromCp1251(bytes);
+    // Code page 1251 as the tool writes it; a file saved as UTF-8 reads too.
+    const QString text = DecodeTextFile(bytes);
     // An index, not a pointer: appending a section may move the others.
     qsizetype current = -1;
 

@@ -3,6 +3,7 @@
 #include "protocol/cp1251.h"
 #include "protocol/exceptions.h"
 #include "protocol/frame.h"
+#include "protocol/value_encoding.h"
 
 #include <cmath>
 
@@ -146,7 +147,9 @@ bool TkhParser::AddReal(double value)
 
 bool TkhParser::AddDate(const QDateTime& value, bool dateOnly)
 {
-    if (!value.isValid())
+    // The wire has two digits for the year: another century would come back
+    // as a different date.
+    if (!value.isValid() || value.date().year() < kFirstWireYear || value.date().year() > kLastWireYear)
         return AddWritten(false);
     const QDate d = value.date();
     const QTime t = value.time();
@@ -355,9 +358,16 @@ void TkhParser::SealInner()
 
 int TkhParser::ReadSeq()
 {
-    TBCDLocation r(reinterpret_cast<const quint8*>(m_source.constData()), static_cast<int>(m_source.size()));
+    // Past the length header; the end nibble ends the search, so that the
+    // CRC bytes are never taken for a sequence nibble.
+    TBCDLocation r(reinterpret_cast<const quint8*>(m_source.constData()), static_cast<int>(m_source.size()),
+                   kHeaderNibbles);
     while (!r.PastEnd()) {
         const int n = r.Next();
+        if (n == nbEnd) {
+            r.Back(); // commands read from here find the end at once
+            break;
+        }
         if (n == nbPlus || n == nbMinus) {
             m_reader = r;
             m_readerStart = r.NibbleIndex();

@@ -19,6 +19,8 @@ public:
 
     // Nibbles kept back from the capacity for the end nibbles and the CRC.
     static constexpr int kReserveNibbles = 7;
+    // The length header of a frame.
+    static constexpr int kHeaderNibbles = 4;
 
     TkhParser() { Init(QByteArray(), pmFrame, 400); }
     // The writer points into the target: a copy would write into the
@@ -72,8 +74,9 @@ public:
     // --- reading ---
     // A new packet to read; the request being built is left alone.
     void SetSource(const QByteArray& source);
-    // The first 10 or 11 nibble is the sequence nibble: returns it (10 or 11)
-    // and positions the reader after it, or -1 when the packet has none.
+    // The first 10 or 11 nibble after the length header and before the end
+    // nibble is the sequence nibble: returns it (10 or 11) and positions the
+    // reader after it, or -1 when the frame has none.
     int ReadSeq();
     // For inner packets: no address and no sequence to pass over.
     void SetPositioned();

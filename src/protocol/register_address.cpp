@@ -22,22 +22,24 @@ std::optional<TRegAddress> ParseRegAddrText(const QString& text)
     if (text.isEmpty())
         return std::nullopt;
     TRegAddress addr = DefaultRegAddress();
-    int next = 0;
+    qint64 next = 0;
     const QStringList parts = text.split(QLatin1Char('.'));
     for (const QString& part : parts) {
         bool ok = false;
         const qint64 v = part.toLongLong(&ok);
-        if (!ok || v < INT32_MIN || v > INT32_MAX)
+        // Only what the wire can carry: components of at most five digits,
+        // skips that stay within the 31 components.
+        if (!ok || v > kMaxAddrComponent || v < -kAddrComponents)
             return std::nullopt;
         if (v < 0) {
-            next += static_cast<int>(-v);
+            next -= v;
             if (next > kAddrComponents)
                 return std::nullopt;
             continue;
         }
         if (next >= kAddrComponents)
             return std::nullopt;
-        addr[next++] = static_cast<qint32>(v);
+        addr[size_t(next++)] = static_cast<qint32>(v);
     }
     return addr;
 }

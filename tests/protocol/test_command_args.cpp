@@ -229,6 +229,18 @@ private slots:
         QTest::newRow("not an integer") << "12.x" << false << "";
         QTest::newRow("32 components") << "1.-30.5.6" << false << "";
         QTest::newRow("31 components") << "1.-29.5" << true << "1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.5";
+        // What the wire cannot carry: a component has at most five digits,
+        // a skip leads at most to the 31st component.
+        QTest::newRow("skip of the most negative") << "-2147483648.5" << false << "";
+        QTest::newRow("skip after a component") << "5.-2147483648" << false << "";
+        QTest::newRow("skip past the end") << "5.-31" << false << "";
+        QTest::newRow("skip to the end") << "5.-30" << true << "5";
+        QTest::newRow("largest component") << "99999" << true << "99999";
+        QTest::newRow("six digits") << "100000" << false << "";
+        QTest::newRow("largest integer") << "2147483647" << false << "";
+        QTest::newRow("beyond 32 bits") << "5.4294967297" << false << "";
+        QTest::newRow("zero") << "0" << true << "0";
+        QTest::newRow("empty part") << "5..6" << false << "";
     }
     void addressText()
     {

@@ -3,6 +3,7 @@
 #include "nibbles.h"
 #include "protocol/exceptions.h"
 #include "protocol/frame.h"
+#include "protocol/value_encoding.h"
 #include "protocol/frame_receiver.h"
 #include "protocol/kh_parser.h"
 
@@ -275,6 +276,80 @@ private slots:
         QCOMPARE(c->Code(), 1);
         QCOMPARE(c->NextArg()->Kind(), TArgKind::RegAddr);
         QVERIFY(!r.NextCommand());
+    }
+
+    // The sequence nibble stands before the end nibble; a frame without one
+    // has none, even when its CRC bytes hold a 10 or 11.
+    void sequenceBeforeTheEnd_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<int>("seq");
+        QTest::newRow("device info") << Hex("D0 07 00 A1 9D 5C 9F") << 10;
+        QTest::newRow("no sequence, B in the CRC") << Hex("D0 05 0D B2 AC") << -1;
+    }
+    void sequenceBeforeTheEnd()
+    {
+        QFETCH(QByteArray, frame);
+        TkhParser p;
+        p.Init(frame, TkhParser::pmFrame, 0);
+        QTEST(p.ReadSeq(), "seq");
+    }
+
+    // Dates outside the century the wire carries are refused, not folded.
+    void datesOfAnotherCentury_data()
+    {
+        QTest::addColumn<QDateTime>("value");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("1999") << QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)) << false;
+        QTest::newRow("2000") << QDateTime(QDate(2000, 1, 1), QTime(0, 0)) << true;
+        QTest::newRow("2099") << QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59)) << true;
+        QTest::newRow("2150") << QDateTime(QDate(2150, 3, 3), QTime(9, 0)) << false;
+    }
+    void datesOfAnotherCentury()
+    {
+        QFETCH(QDateTime, value);
+        QFETCH(bool, written);
+        for (const quint8 type : {quint8(vtDate), quint8(vtDateTime)}) {
+            TkhParser p;
+            p.Init(QByteArray(), TkhParser::pmInner, 400);
+            p.BeginCommand(2);
+            QCOMPARE(p.AddValue(value, type), written);
+            QCOMPARE(ValueWriteError(value, type).isEmpty(), written);
+        }
+        if (!written)
+            QCOMPARE(ValueWriteError(value, vtDate),
+                     QStringLiteral("год %1 вне диапазона 2000-2099").arg(value.date().year()));
+    }
+
+    // Why a value cannot go on the wire, in the user's words.
+    void valueWriteErrors_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("integer") << QVariant(qint64(-999999999999999)) << int(vtInt64) << "";
+        QTest::newRow("16-digit integer") << QVariant(qint64(9223372036854775807)) << int(vtInt64)
+                                          << "число 9223372036854775807 длиннее 15 цифр";
+        QTest::newRow("not an integer") << QVariant(QStringLiteral("abc")) << int(vtInteger)
+                                        << "\"abc\" - не целое число";
+        QTest::newRow("real 1e20") << QVariant(1e20) << int(vtReal)
+                                   << "\"1e+20\" - не число или число вне допустимого диапазона";
+        QTest::newRow("real") << QVariant(52.35) << int(vtReal) << "";
+        QTest::newRow("currency") << QVariant::fromValue(TCurrency{123456}) << int(vtCurrency) << "";
+        QTest::newRow("string") << QVariant(QStringLiteral("АЗС №1")) << int(vtString) << "";
+        QTest::newRow("string outside cp1251") << QVariant(QStringLiteral("a😀")) << int(vtString)
+                                               << "Символ «😀» (U+1F600) нельзя передать в кодировке Windows-1251";
+        QTest::newRow("bit field") << QVariant(QStringLiteral("0102")) << int(vtBitField)
+                                   << "битовое поле \"0102\" может состоять только из 0 и 1";
+        QTest::newRow("skip 1000") << QVariant(1000) << int(vtSkip)
+                                   << "число пропущенных аргументов \"1000\" вне диапазона 1-999";
+        QTest::newRow("register address") << QVariant(1) << int(vtRegAddr) << "значение типа 8 не записывается";
+    }
+    void valueWriteErrors()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(int, type);
+        QTEST(ValueWriteError(value, quint8(type)), "error");
     }
 
     void readerResets()
