@@ -26,6 +26,7 @@ struct TBenchLink {
     {
         EnsureApplication();
         engine.Device().SetBaud(baud);
+        engine.Device().SetId(7401); // answers from its own address, as a controller does
         pty.SetBaudRate(baud);
         pty.Start();
         auto canal = std::make_unique<TKelvoCOMCanal>();

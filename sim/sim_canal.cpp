@@ -20,6 +20,8 @@ void TSimCanal::SetName(const QString& name)
 void TSimCanal::Open()
 {
     const bool was = m_open.exchange(true);
+    if (!was)
+        ForgetLineEcho();
     NotifyState(was);
 }
 

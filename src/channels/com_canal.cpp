@@ -9,6 +9,14 @@
 
 #include <limits>
 
+#ifdef Q_OS_LINUX
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#endif
+#ifdef Q_OS_UNIX
+#include <termios.h>
+#endif
+
 namespace {
 
 const QString kGroup = QStringLiteral("ComPort");
@@ -294,11 +302,65 @@ bool TKelvoCOMCanal::SendBytes(const QByteArray& bytes, QString& failure)
 {
     m_port->clear(QSerialPort::AllDirections);
     m_port->clearError();
-    if (WriteAll(bytes))
+    const bool toggle = m_settings.ControlRTS == rtsToggle && !m_rtsByKernel;
+    if (toggle && !SetRtsForSend(true))
+        WarnNoRts();
+    const bool written = WriteAll(bytes);
+    if (toggle)
+        SetRtsForSend(false);
+    if (written)
         return true;
-    failure = m_port->errorString();
+    failure = m_port->error() == QSerialPort::NoError || m_port->error() == QSerialPort::TimeoutError
+                  ? QStringLiteral("за время записи отправлено не всё")
+                  : m_port->errorString();
     CheckPortLost();
     return false;
+}
+
+bool TKelvoCOMCanal::SetRtsForSend(bool on)
+{
+    m_port->clearError();
+    const bool ok = m_port->setRequestToSend(on);
+    if (!ok)
+        m_rtsError = m_port->errorString();
+    m_port->clearError();
+    return ok;
+}
+
+// A line without RTS (a pseudo-terminal, a plain adapter) still carries the
+// requests; saying so once per opening is enough.
+void TKelvoCOMCanal::WarnNoRts()
+{
+    if (m_rtsWarned)
+        return;
+    m_rtsWarned = true;
+    LogMessage(QStringLiteral("Не удалось установить линию RTS: ") + m_rtsError);
+}
+
+// The kernel switches RTS exactly around the bits on the line; by hand the
+// drain after the write stands in for that. Between writes RTS is low, so
+// that an RS-485 adapter listens.
+void TKelvoCOMCanal::SetUpRtsToggle()
+{
+    const bool toggle = m_settings.ControlRTS == rtsToggle;
+    bool byKernel = false;
+#ifdef Q_OS_LINUX
+    serial_rs485 rs485{};
+    const int fd = int(m_port->handle());
+    if (::ioctl(fd, TIOCGRS485, &rs485) == 0) {
+        if (toggle) {
+            rs485.flags |= SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND;
+            rs485.flags &= ~quint32(SER_RS485_RTS_AFTER_SEND);
+        } else {
+            rs485.flags &= ~quint32(SER_RS485_ENABLED);
+        }
+        byKernel = ::ioctl(fd, TIOCSRS485, &rs485) == 0 && toggle;
+    }
+#endif
+    m_rtsByKernel = byKernel;
+    m_rtsWarned = false;
+    if (toggle && !byKernel && !SetRtsForSend(false))
+        WarnNoRts();
 }
 
 TArrival TKelvoCOMCanal::ReadArrived(QByteArray& into, qsizetype max, const QDeadlineTimer& deadline)
@@ -348,7 +410,15 @@ bool TKelvoCOMCanal::WriteAll(const QByteArray& bytes)
         if (left <= 0 || !m_port->waitForBytesWritten(int(left)))
             break;
     }
-    return m_port->bytesToWrite() == 0;
+    if (m_port->bytesToWrite() != 0)
+        return false;
+#ifdef Q_OS_UNIX
+    // Written to the driver is not yet sent: RTS may drop only after the
+    // last bit has left the line.
+    if (m_settings.ControlRTS == rtsToggle && !m_rtsByKernel)
+        ::tcdrain(int(m_port->handle()));
+#endif
+    return true;
 }
 
 void TKelvoCOMCanal::OpenPort()
@@ -369,7 +439,9 @@ void TKelvoCOMCanal::OpenPort()
                                port->errorString());
     m_port = std::move(port);
     m_open = true;
+    ForgetLineEcho();
     ApplyLineSettings(false);
+    SetUpRtsToggle();
 }
 
 void TKelvoCOMCanal::ClosePort()
@@ -410,10 +482,12 @@ void TKelvoCOMCanal::ApplyChangedSettings(const TComPortSettings& settings)
 {
     const bool renamed = settings.Port != m_settings.Port;
     m_settings = settings;
-    if (renamed)
+    if (renamed) {
         ClosePort();
-    else
+    } else if (m_port) {
         ApplyLineSettings(false);
+        SetUpRtsToggle();
+    }
 }
 
 void TKelvoCOMCanal::SetRateInUse(qint32 rate)

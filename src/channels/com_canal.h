@@ -65,6 +65,10 @@ protected:
 private:
     void Attempt(const QByteArray& request, const QString& comment, TTransfer& t);
     bool WriteAll(const QByteArray& bytes);
+    // The toggle's part of a write; false when RTS cannot be switched.
+    bool SetRtsForSend(bool on);
+    void WarnNoRts();
+    void SetUpRtsToggle();
     void OpenPort();
     void ClosePort();
     void ApplyLineSettings(bool rateOnly);
@@ -78,5 +82,10 @@ private:
     std::unique_ptr<QSerialPort> m_port;
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_echo{false};
+    // RTS raised only while sending: by the kernel's RS-485 mode where the
+    // port has one, else by hand around each write.
+    bool m_rtsByKernel = false;
+    bool m_rtsWarned = false;
+    QString m_rtsError;
     bool m_baudConfirmed = false;
 };

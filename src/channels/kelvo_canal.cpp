@@ -57,7 +57,14 @@ void TKelvoCanal::Transfer(const QByteArray& request, const QString& comment, TT
     // A negative time-out would mean "never": every wait for the peer ends.
     const QDeadlineTimer deadline(qMax(0, Timeout()));
     TFrameReceiver receiver(ReceiverVariant());
-    qsizetype echoLeft = EchoToSuppress(request);
+    const qsizetype suppressed = EchoToSuppress(request);
+    qsizetype echoLeft = suppressed;
+    // A frame equal to the request is the line's echo when another frame
+    // follows it, or when the line is known to echo; on a line that does
+    // not, and when nothing follows, it is the answer itself (a session
+    // start agreeing to the size it was offered, say).
+    const bool mayEcho = LineMayEcho() && suppressed == 0 && m_lineEcho != leSilent;
+    QByteArray held;
     QByteArray chunk;
     while (!receiver.Complete()) {
         chunk.clear();
@@ -78,23 +85,44 @@ void TKelvoCanal::Transfer(const QByteArray& request, const QString& comment, TT
             chunk.remove(0, n);
             echoLeft -= n;
         }
+        // A read counts whole against the limit, together with what is
+        // stored, whatever the receiver is doing with it.
+        if (receiver.Stored().size() + chunk.size() > kMaxFrameBytes) {
+            t.Stored = (receiver.Stored() + chunk).left(kMaxFrameBytes);
+            TraceTooLong(receiver.Stored() + chunk);
+            throw EKelvoException(kTooLong);
+        }
 
         for (qsizetype i = 0; i < chunk.size(); ++i) {
             const TFrameReceiver::TEvent event = receiver.Feed(quint8(chunk[i]));
-            if (event == TFrameReceiver::feTooLong) {
-                t.Stored = receiver.Stored();
-                TraceTooLong(receiver.Stored() + chunk.mid(i));
-                throw EKelvoException(kTooLong);
-            }
             if (event == TFrameReceiver::feBadCrc)
                 TraceBadFrame(receiver.BadFrame());
-            if (event == TFrameReceiver::feFrame)
-                break;
+            if (event != TFrameReceiver::feFrame)
+                continue;
+            if (mayEcho && held.isEmpty() && receiver.Frame() == request) {
+                held = receiver.Frame();
+                receiver.Reset();
+                if (m_lineEcho == leEchoes)
+                    TraceEcho(held);
+                continue;
+            }
+            break;
         }
     }
 
-    t.Stored = receiver.Stored();
-    t.Frame = receiver.Complete();
+    if (receiver.Complete()) {
+        if (!held.isEmpty() && m_lineEcho != leEchoes)
+            TraceEcho(held);
+        if (LineMayEcho() && suppressed == 0)
+            m_lineEcho = held.isEmpty() ? (m_lineEcho == leEchoes ? leEchoes : leSilent) : leEchoes;
+        t.Stored = receiver.Stored();
+        t.Frame = true;
+    } else if (!held.isEmpty() && m_lineEcho != leEchoes) {
+        t.Stored = held;
+        t.Frame = true;
+    } else {
+        t.Stored = receiver.Stored();
+    }
     TraceAnswer(t.Stored, t.Frame);
 }
 

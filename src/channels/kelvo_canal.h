@@ -90,6 +90,11 @@ protected:
 
     // --- what a transport may change
     virtual TFrameReceiver::TVariant ReceiverVariant() const { return TFrameReceiver::rvSerial; }
+    // Whether the line may send the request back (a serial adapter may; a
+    // socket does not).
+    virtual bool LineMayEcho() const { return true; }
+    // A new line (a port opened again): whether it echoes is not known.
+    void ForgetLineEcho() { m_lineEcho = leUnknown; }
     // Bytes after a request to take for its echo and drop (echo suppression).
     virtual qsizetype EchoToSuppress(const QByteArray& request) const;
     // The log and view lines of an exchange; the defaults are the serial
@@ -113,6 +118,11 @@ protected:
     void NotifyState(bool previous);
 
 private:
+    // What the exchanges so far showed of the line: whether a frame equal to
+    // the request is its echo or may be the answer itself.
+    enum TLineEcho { leUnknown, leEchoes, leSilent };
+
     TKelvoLog m_log;
     std::atomic<int> m_timeout{kDefaultTimeout};
+    std::atomic<int> m_lineEcho{leUnknown};
 };

@@ -136,6 +136,10 @@ public:
         return Received().size() >= count;
     }
 
+    // A peer that stops reading lets the line's buffers fill up: the
+    // channel's writes then stall.
+    void SetReading(bool on) { m_reading = on; }
+
     // The line's rate as the terminal's settings hold it; -1 when unknown.
     int SlaveBaud() const
     {
@@ -166,6 +170,10 @@ private:
         TFrameReceiver receiver(TFrameReceiver::rvTcp);
         char buf[4096];
         while (!m_stop && m_master >= 0) {
+            if (!m_reading) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
             pollfd p{m_master, POLLIN, 0};
             if (::poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN))
                 continue;
@@ -217,6 +225,7 @@ private:
     QString m_slavePath;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_reading{true};
     mutable std::mutex m_mutex;
     TScript m_script;
     QList<TPeerRequest> m_requests;

@@ -194,10 +194,11 @@ private slots:
         QTest::newRow("echo suppressed") << true << kInfoRequest + frame20 << read << true << frame20 << QString()
                                          << QStringList{QStringLiteral("echo D0 07 00 A1 9D 5C 9F")}
                                          << QStringList{kViewTime + QStringLiteral("echo D 007 00 A19 D 5 C9F")};
-        // Without suppression the echoed request is itself a good frame and
-        // is taken for the answer.
-        QTest::newRow("echo not suppressed") << false << kInfoRequest + frame20 << read << true << kInfoRequest
-                                             << QString() << QStringList() << QStringList();
+        // Without suppression the echoed request is a good frame of its own:
+        // known by its bytes, it is no answer.
+        QTest::newRow("echo not suppressed") << false << kInfoRequest + frame20 << read << true << frame20 << QString()
+                                             << QStringList{QStringLiteral("echo D0 07 00 A1 9D 5C 9F")}
+                                             << QStringList{kViewTime + QStringLiteral("echo D 007 00 A19 D 5 C9F")};
         QTest::newRow("garbage before answer, no comment")
             << false << QByteArray::fromHex("0102334455FF") + kRegAnswer << QString() << true << kRegAnswer
             << QString() << QStringList() << QStringList();
@@ -405,6 +406,44 @@ private slots:
         QCOMPARE(states, (QList<QPair<bool, bool>>{{true, true}, {false, true}, {true, true}}));
         QCOMPARE(m_peer->Requests().size(), 5);
         QCOMPARE(trap.Warnings(), QStringList());
+    }
+
+    // A write that does not complete is logged and ends the exchange: the
+    // rate has nothing to do with it.
+    void writeFails()
+    {
+        auto canal = MakeChannel();
+        canal->SetPortSettings(m_peer->SlavePath(), 19200, 0, 50, 0, 0, -1);
+        canal->Open();
+        canal->SetLogEnabled(true);
+        m_peer->SetReading(false);
+        QByteArray answer;
+        QVERIFY(!canal->Exchange(QByteArray(256 * 1024, '\x11'), answer, QString()));
+        m_peer->SetReading(true);
+        QCOMPARE(canal->BaudRate(), 19200);
+        QVERIFY(!canal->BaudConfirmed());
+        const QStringList log = TakeLog(*canal);
+        const QStringList failures = log.filter(QStringLiteral("** Запрос не отправлен: "));
+        QCOMPARE(failures.size(), 1);
+        QVERIFY(canal->Connected());
+    }
+
+    // RTS raised only while sending: a line that cannot switch it (a
+    // pseudo-terminal) says so once and goes on.
+    void rtsToggleOnALineWithoutRts()
+    {
+        auto canal = MakeChannel();
+        QCOMPARE(canal->Settings().ControlRTS, rtsToggle);
+        canal->SetBaudRate(115200);
+        canal->SetLogEnabled(true);
+        m_peer->AnswerWith(kRegAnswer);
+        QByteArray answer;
+        QVERIFY(canal->Exchange(kInfoRequest, answer, QString()));
+        QVERIFY(canal->Exchange(kInfoRequest, answer, QString()));
+        QCOMPARE(m_peer->Requests().size(), 2);
+        const QStringList notes = TakeLog(*canal).filter(QStringLiteral("RTS"));
+        QCOMPARE(notes.size(), 1);
+        QVERIFY2(notes[0].startsWith(QStringLiteral("** Не удалось")), qPrintable(notes[0]));
     }
 
     void deviceVanishes()

@@ -4,6 +4,9 @@
 
 #include "channels/kelvo_canal.h"
 #include "channels/receive_buffer.h"
+#include "protocol/exceptions.h"
+#include "pty_peer.h"
+#include "trace/exchange_view.h"
 
 #include <QtTest>
 
@@ -21,6 +24,9 @@ public:
     using TPeer = std::function<void(TReceiveBuffer& line, const QByteArray& request)>;
 
     TFedCanal(TFrameReceiver::TVariant variant, TPeer peer) : m_variant(variant), m_peer(std::move(peer)) {}
+
+    // Reads that brought bytes, for a peer that sends a piece per read.
+    std::atomic<int> Reads{0};
     ~TFedCanal() override
     {
         if (m_thread.joinable())
@@ -47,7 +53,10 @@ protected:
     }
     TArrival ReadArrived(QByteArray& into, qsizetype max, const QDeadlineTimer& deadline) override
     {
-        return m_line.Take(into, max, deadline);
+        const TArrival a = m_line.Take(into, max, deadline);
+        if (a == TArrival::Bytes)
+            ++Reads;
+        return a;
     }
     TFrameReceiver::TVariant ReceiverVariant() const override { return m_variant; }
 
@@ -153,6 +162,34 @@ private slots:
         QByteArray got;
         QCOMPARE(canal.Exchange(kRequest, got, QString()), frame);
         QCOMPARE(got, answer);
+    }
+
+    // What one read brings counts whole against the 256-byte limit, together
+    // with what is stored: a frame completing inside it does not help.
+    void overlongRead()
+    {
+        const QByteArray frame = MakeTestFrame(150);
+        const QByteArray read = frame.mid(100) + QByteArray(106, '\x12');
+        std::unique_ptr<TFedCanal> canal;
+        canal = std::make_unique<TFedCanal>(TFrameReceiver::rvSerial, [&](TReceiveBuffer& line, const QByteArray&) {
+            line.Put(frame.left(100));
+            while (canal->Reads == 0)
+                std::this_thread::yield();
+            line.Put(read);
+        });
+        canal->SetTimeout(60000);
+        ClearView();
+        QByteArray got;
+        QString error;
+        try {
+            canal->Exchange(kRequest, got, QString());
+        } catch (const EKelvoException& e) {
+            error = e.Message();
+        }
+        QCOMPARE(error, QStringLiteral("Слишком длинный ответ"));
+        QCOMPARE(got, (frame.left(100) + read).left(255));
+        const QString last = ViewLines().last();
+        QVERIFY2(last.endsWith(QStringLiteral(" << ") + SpacedHex(frame.left(100) + read)), qPrintable(last));
     }
 };
 

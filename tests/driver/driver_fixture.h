@@ -53,8 +53,13 @@ inline TBatchResult RunBatch(TKelvoDriver& driver, const TSteps& steps,
 
 class TDriverFixture {
 public:
+    static constexpr qint32 kFixtureDeviceId = 7401;
+
     TDriverFixture()
     {
+        // A controller answers from its own address: with an ID, an answer
+        // never repeats its request byte for byte (which the line's echo does).
+        Engine.Device().SetId(kFixtureDeviceId);
         auto canal = std::make_unique<TSimCanal>(Engine);
         Canal = canal.get();
         Driver.SetChannel(std::move(canal));

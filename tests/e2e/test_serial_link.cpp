@@ -12,6 +12,7 @@ struct TLink {
     explicit TLink(int simBaud, int portBaud)
     {
         engine.Device().SetBaud(simBaud);
+        engine.Device().SetId(TDriverFixture::kFixtureDeviceId);
         for (int i = 0; i < 40; ++i)
             engine.Device().SetRegister(QString::number(1000 + i), vtInteger, {i * 7});
         engine.Device().SetRegister(QStringLiteral("507"), vtString, {QStringLiteral("АЗС №1")});

@@ -80,9 +80,9 @@ private slots:
         QTest::newRow("none") << "" << false << true << "answer" << plain;
         QTest::newRow("dropped") << "drop" << false << false << "empty" << plain;
         QTest::newRow("corrupted") << "corrupt" << false << false << "other" << QStringList{"", ">>", "##", "<<"};
-        // Without suppression the echo is a well-formed frame: it is taken for
-        // the answer, as the serial channel would take it.
-        QTest::newRow("echo") << "echo" << false << true << "request" << plain;
+        // Without suppression the echo is a well-formed frame, known by its
+        // bytes: the answer after it is taken.
+        QTest::newRow("echo") << "echo" << false << true << "answer" << QStringList{"", ">>", "echo", "<<"};
         QTest::newRow("echo, suppressed") << "echo" << true << true << "answer" << QStringList{"", ">>", "echo", "<<"};
         // Suppression with no echo eats the answer's first bytes.
         QTest::newRow("no echo, suppressed") << "" << true << false << "other" << QStringList{"", ">>", "echo", "<<"};
