@@ -15,6 +15,12 @@ void TSimFaults::DropAnswers(int n)
     m_drop = std::max(0, n);
 }
 
+void TSimFaults::SilenceAfter(int n)
+{
+    std::unique_lock lock(m_mutex);
+    m_silenceAfter = std::max(-1, n);
+}
+
 void TSimFaults::SetDelay(int ms)
 {
     std::unique_lock lock(m_mutex);
@@ -69,6 +75,13 @@ void TSimFaults::SetSessionLapseEvery(int n)
     m_lapseCount = 0;
 }
 
+void TSimFaults::LapseAfter(int pass, int count)
+{
+    std::unique_lock lock(m_mutex);
+    m_lapsePass = std::max(0, pass);
+    m_lapseRun = std::max(0, count);
+}
+
 void TSimFaults::BusyTableReads(int n)
 {
     std::unique_lock lock(m_mutex);
@@ -96,8 +109,10 @@ bool TSimFaults::Silent() const
 void TSimFaults::Clear()
 {
     std::unique_lock lock(m_mutex);
-    m_corrupt = m_drop = m_delayMs = m_overlong = m_lapseEvery = m_lapseCount = m_busyTables = m_brokenSeals = 0;
+    m_corrupt = m_drop = m_delayMs = m_overlong = m_lapseEvery = m_lapseCount = m_lapsePass = m_lapseRun =
+        m_busyTables = m_brokenSeals = 0;
     m_echo = m_wrongSeqOnce = m_wrongSeqAlways = m_protected = m_silent = m_secureLapse = false;
+    m_silenceAfter = -1;
     m_garbage.clear();
 }
 
@@ -146,6 +161,14 @@ TSimFaults::TRequestPlan TSimFaults::TakeRequestPlan(bool readsTable)
         m_lapseCount = 0;
         plan.Lapse = true;
     }
+    if (m_lapseRun > 0) {
+        if (m_lapsePass > 0) {
+            --m_lapsePass;
+        } else {
+            --m_lapseRun;
+            plan.Lapse = true;
+        }
+    }
     if (readsTable && m_busyTables > 0) {
         --m_busyTables;
         plan.TablesBusy = true;
@@ -158,6 +181,12 @@ TSimFaults::TAnswerPlan TSimFaults::TakeAnswerPlan()
     std::unique_lock lock(m_mutex);
     TAnswerPlan plan;
     plan.DelayMs = m_delayMs;
+    if (m_silenceAfter == 0) {
+        plan.Drop = true;
+        return plan;
+    }
+    if (m_silenceAfter > 0)
+        --m_silenceAfter;
     if (m_drop > 0) {
         --m_drop;
         plan.Drop = true;

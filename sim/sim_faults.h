@@ -14,6 +14,9 @@ public:
     void CorruptAnswers(int n);
     // The next n answers are not sent (the request is still carried out).
     void DropAnswers(int n);
+    // After n more answers the controller falls silent for good (a link
+    // that dies half-way); -1 ends it.
+    void SilenceAfter(int n);
     // Every answer waits this long before it is sent; 0 ends the delay.
     void SetDelay(int ms);
     // Every request is sent back before the answer, as an echoing adapter does.
@@ -34,6 +37,9 @@ public:
     // Every n-th request (counted from now) has each of its commands answered
     // with code 15; 0 ends it.
     void SetSessionLapseEvery(int n);
+    // After pass requests (counted from now) the next count requests lapse,
+    // then the session holds again.
+    void LapseAfter(int pass, int count = 1);
     // The next n requests that read tables answer each table read with 101.
     void BusyTableReads(int n);
     // Every command is answered with code 16.
@@ -86,6 +92,7 @@ private:
     mutable std::mutex m_mutex;
     int m_corrupt = 0;
     int m_drop = 0;
+    int m_silenceAfter = -1;
     int m_delayMs = 0;
     bool m_echo = false;
     bool m_wrongSeqOnce = false;
@@ -94,6 +101,8 @@ private:
     int m_overlong = 0;
     int m_lapseEvery = 0;
     int m_lapseCount = 0;
+    int m_lapsePass = 0;
+    int m_lapseRun = 0;
     int m_busyTables = 0;
     bool m_protected = false;
     bool m_silent = false;

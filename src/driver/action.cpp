@@ -50,13 +50,16 @@ TAction* TActionList::Add(std::unique_ptr<TAction> action, bool alwaysRun, int p
 
 void TActionList::InsertSessionStart(int position)
 {
-    Add(std::make_unique<TActionSessionStart>(m_driver ? m_driver->ProposedPacketSize() : 200), true, position);
-    m_sessionStartPos = position;
+    const int size = m_driver ? m_driver->ProposedPacketSize() : TSession::kDefaultPacketSize;
+    Add(std::make_unique<TActionSessionStart>(size), true, position)->m_inserted = true;
 }
 
-void TActionList::RemoveSessionStart()
+bool TActionList::IsInsertedSessionStart(int position) const
 {
-    if (m_sessionStartPos >= 0 && m_sessionStartPos < Count())
-        m_actions.erase(m_actions.begin() + m_sessionStartPos);
-    m_sessionStartPos = -1;
+    return position >= 0 && position < Count() && At(position)->m_inserted;
+}
+
+void TActionList::RemoveSessionStarts()
+{
+    std::erase_if(m_actions, [](const std::unique_ptr<TAction>& a) { return a->m_inserted; });
 }

@@ -39,6 +39,8 @@ private:
     friend class TActionList;
     TActionList* m_list = nullptr;
     bool m_alwaysRun = false;
+    // A session start the driver put in; it goes before the end event.
+    bool m_inserted = false;
     mutable std::mutex m_abortLock;
     bool m_aborted = false;
 };
@@ -69,10 +71,10 @@ public:
 
 private:
     friend class TBatchRunner;
-    // Where the driver put a session start of its own (-1: none).
-    int m_sessionStartPos = -1;
     void InsertSessionStart(int position);
-    void RemoveSessionStart();
+    bool IsInsertedSessionStart(int position) const;
+    // Every session start the driver put in, wherever it stands now.
+    void RemoveSessionStarts();
 
     TKelvoDriver* m_driver;
     int m_tag;

@@ -4,7 +4,6 @@
 #include "driver/main_thread_call.h"
 #include "driver/running_batch.h"
 #include "driver/session.h"
-#include "driver/session_start.h"
 #include "protocol/error_codes.h"
 #include "protocol/exceptions.h"
 
@@ -31,6 +30,7 @@ void TBatchRunner::Run(TActionList* list)
 {
     m_batch.SetListError(QString());
     int failures = 0;
+    // Session starts in a row without the step after them getting through.
     int restarts = 0;
     bool skip = false;
     SetPosition(0);
@@ -65,17 +65,24 @@ void TBatchRunner::Run(TActionList* list)
             if (stop)
                 break;
             if (!m_session.Started()) {
-                // A controller that lapses the session on every request would
+                // A controller that lapses the session again and again would
                 // have it restarted without end.
-                if (failures >= 2 || ++restarts > kMaxSessionRestarts)
+                if (failures >= 2 || restarts >= kMaxSessionRestarts)
                     throw EKelvoException(QStringLiteral("Требуется инициализация"));
-                // The session start runs, then this action again; a session
-                // start that lapsed itself simply runs again.
-                if (!dynamic_cast<TActionSessionStart*>(action))
+                ++restarts;
+                // The session start before this step runs (again), then the
+                // step; one session start per place, so the list never grows
+                // by more.
+                if (list->IsInsertedSessionStart(m_pos))
+                    continue;
+                if (list->IsInsertedSessionStart(m_pos - 1))
+                    SetPosition(m_pos - 1);
+                else
                     list->InsertSessionStart(m_pos);
                 continue;
             }
-            restarts = 0;
+            if (!list->IsInsertedSessionStart(m_pos))
+                restarts = 0;
             SetPosition(m_pos + 1);
             continue;
         } catch (const ENoLinkException& e) {
@@ -109,7 +116,7 @@ void TBatchRunner::FireOnActionEnd(TActionList* list)
 {
     m_mainThread.Call([this, list] {
         try {
-            list->RemoveSessionStart();
+            list->RemoveSessionStarts();
             if (list->OnActionEnd)
                 list->OnActionEnd(list, list->ErrText);
             else if (!list->ErrText.isEmpty())

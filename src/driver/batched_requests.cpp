@@ -9,13 +9,13 @@ QString NoRoomText()
 }
 
 TBatchEnd SendBatched(TExchanger& exchanger, int count, int addrMode, const QString& caption, const TAddItem& add,
-                      const TTakeAnswer& take, int& done, const std::function<void()>& afterExchange)
+                      const TTakeAnswer& take, TBatchProgress& progress, const std::function<void()>& afterExchange)
 {
     bool stalled = false;
-    while (done < count) {
+    while (progress.Answered < count) {
         TkhParser& p = exchanger.BuildRequest(addrMode);
         int added = 0;
-        for (int i = done; i < count; ++i) {
+        for (int i = progress.Answered; i < count; ++i) {
             if (!add(p, i)) {
                 p.RollbackCommand();
                 break;
@@ -24,23 +24,28 @@ TBatchEnd SendBatched(TExchanger& exchanger, int count, int addrMode, const QStr
         }
         if (added == 0)
             return TBatchEnd::NoRoom;
+        const int before = progress.Answered;
+        progress.Sent = qMax(progress.Sent, before + added);
         exchanger.Exchange(caption);
         if (afterExchange)
             afterExchange();
-        const int before = done;
-        while (done < before + added) {
+        // What a lapsed session answers is no result: the action runs again
+        // after a new session start.
+        if (!exchanger.Session().Started())
+            return TBatchEnd::Lapsed;
+        while (progress.Answered < before + added) {
             const auto cmd = exchanger.Reader().NextCommand();
             if (!cmd)
                 break;
-            const TTake t = take(*cmd, done);
+            const TTake t = take(*cmd, progress.Answered);
             if (t == TTake::EndOfAnswer)
                 break;
             if (t == TTake::Stop)
                 return TBatchEnd::Stopped;
-            ++done;
+            ++progress.Answered;
         }
         // An answer that handles nothing would be asked again without end.
-        if (done == before) {
+        if (progress.Answered == before) {
             if (stalled)
                 throw EKelvoException(QStringLiteral("Устройство не ответило ни на одну команду запроса"));
             stalled = true;

@@ -18,7 +18,18 @@ enum class TTake {
     EndOfAnswer, // the rest of this answer is not read; the items go out again
 };
 
-enum class TBatchEnd { Done, Stopped, NoRoom };
+enum class TBatchEnd {
+    Done,
+    Stopped,
+    NoRoom, // not even the first item fits into an empty request
+    Lapsed, // the controller's session lapsed: the action runs again
+};
+
+// How far an operation got; kept also when an exception ends it.
+struct TBatchProgress {
+    int Answered = 0; // items whose answer was handled, from the first on
+    int Sent = 0;     // items that went out in a request (answered or not)
+};
 
 // "Не удалось сформировать пакет - недостаточно места ни для одной команды":
 // not even the first command fits into an empty request.
@@ -28,10 +39,10 @@ QString NoRoomText();
 using TAddItem = std::function<bool(TkhParser& request, int item)>;
 using TTakeAnswer = std::function<TTake(TkhCommand& answer, int item)>;
 
-// Sends items [done, count) in as few requests as they fit into. done
-// counts the items handled, also when an exception ends the loop. After each
-// exchange afterExchange runs (a busy controller is asked again there). An
-// answer that handles no item twice in a row raises "Устройство не
-// ответило ни на одну команду запроса".
+// Sends items [progress.Answered, count) in as few requests as they fit
+// into. After each exchange afterExchange runs (a busy controller is asked
+// again there). An answer that handles no item twice in a row raises
+// "Устройство не ответило ни на одну команду запроса".
 TBatchEnd SendBatched(TExchanger& exchanger, int count, int addrMode, const QString& caption, const TAddItem& add,
-                      const TTakeAnswer& take, int& done, const std::function<void()>& afterExchange = {});
+                      const TTakeAnswer& take, TBatchProgress& progress,
+                      const std::function<void()>& afterExchange = {});

@@ -33,7 +33,7 @@ int TCommandOps::ReadTable(int table, QList<TTableRec>& recs, const QString& cap
     const auto repeat = [this, &caption] {
         for (int send = 1;; ++send) {
             QString code;
-            if (m_x.CheckAnswer(code))
+            if (m_x.CheckAnswer(code) || !m_x.Session().Started())
                 return;
             if (InClass(code, 101)) {
                 m_x.Batch().SetListError(QString());
@@ -71,14 +71,14 @@ int TCommandOps::ReadTable(int table, QList<TTableRec>& recs, const QString& cap
         }
         return TTake::Next;
     };
-    int done = 0;
+    TBatchProgress progress;
     try {
-        if (SendBatched(m_x, int(recs.size()), 4, caption, add, take, done, repeat) == TBatchEnd::NoRoom)
+        if (SendBatched(m_x, int(recs.size()), 4, caption, add, take, progress, repeat) == TBatchEnd::NoRoom)
             throw EKelvoException(NoRoomText());
     } catch (const EKelvoException& e) {
         errText = e.Message();
     }
-    return done;
+    return progress.Answered;
 }
 
 bool TCommandOps::SendCmds(QList<TCmdRec>& cmds, const QString& caption, int addrMode)
@@ -115,8 +115,8 @@ bool TCommandOps::SendCmds(QList<TCmdRec>& cmds, const QString& caption, int add
         }
         return TTake::Next;
     };
-    int done = 0;
-    return SendBatched(m_x, int(cmds.size()), addrMode, caption, add, take, done) != TBatchEnd::NoRoom;
+    TBatchProgress progress;
+    return SendBatched(m_x, int(cmds.size()), addrMode, caption, add, take, progress) != TBatchEnd::NoRoom;
 }
 
 bool TCommandOps::SendCmd(TCmdRec& cmd, const QString& caption, int addrMode)

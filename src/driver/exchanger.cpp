@@ -130,6 +130,8 @@ bool TExchanger::CheckReader(TkhParser& reader, bool frame, QString& code)
         }
     }
     reader.ResetReader();
+    if (ok)
+        code.clear();
     return ok;
 }
 

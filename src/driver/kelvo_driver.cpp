@@ -3,6 +3,7 @@
 #include "channels/canal_factory.h"
 #include "channels/kelvo_canal.h"
 #include "driver/secure_settings.h"
+#include "protocol/exceptions.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -67,8 +68,15 @@ bool TKelvoDriver::WaitIdle(int timeoutMs)
     return true;
 }
 
+void TKelvoDriver::RefuseWhileBusy() const
+{
+    if (IsBusy())
+        throw EKelvoException(QStringLiteral("Драйвер занят"));
+}
+
 void TKelvoDriver::SetChannelKind(int kind)
 {
+    RefuseWhileBusy();
     if (kind == m_channelKind && m_channel)
         return;
     m_channel = CreateCanal(kind);
@@ -78,6 +86,7 @@ void TKelvoDriver::SetChannelKind(int kind)
 
 void TKelvoDriver::SetChannel(std::unique_ptr<TKelvoCanal> channel)
 {
+    RefuseWhileBusy();
     m_channel = std::move(channel);
     m_exchanger.SetChannel(m_channel.get());
 }

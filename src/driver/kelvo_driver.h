@@ -51,6 +51,8 @@ public:
     bool IsBusy() const { return m_batch.IsBusy(); }
     // Runs the calling (main) thread's event loop until idle; for tools and tests.
     bool WaitIdle(int timeoutMs);
+    // Both raise "Драйвер занят" while a batch runs: the worker uses the
+    // channel.
     void SetChannelKind(int kind);
     // Replaces the channel (the simulator's, say); the driver owns it.
     void SetChannel(std::unique_ptr<TKelvoCanal> channel);
@@ -105,6 +107,7 @@ signals:
 
 private:
     void ThreadBody();
+    void RefuseWhileBusy() const;
 
     std::unique_ptr<TKelvoCanal> m_channel;
     int m_channelKind = ckNone;

@@ -1,8 +1,8 @@
 #include "driver/register_ops.h"
 
-#include "driver/batched_requests.h"
 #include "driver/exchanger.h"
 #include "protocol/exceptions.h"
+#include "protocol/value_encoding.h"
 
 namespace {
 
@@ -14,16 +14,33 @@ bool AcceptedAnyType(quint8 type)
     return type == vtInt64 || type == vtReal || type == vtString;
 }
 
+// Throws the register's error when its value cannot be put on the wire.
+void CheckWritable(const TRegRec& rec)
+{
+    const QString why = ValueWriteError(rec.Value.Item(0), rec.ValType);
+    if (!why.isEmpty())
+        throw EKelvoException(RegisterValueError(rec, why));
+}
+
+const QString kNoRoomForValue = QStringLiteral("значение не помещается в пакет");
+
 } // namespace
 
-bool TRegisterOps::ReadFirstValue(TkhCommand& cmd, TRegRec& rec, bool anyType)
+QString RegisterValueError(const TRegRec& rec, const QString& why)
+{
+    return QStringLiteral("Значение регистра %1 не может быть записано: %2").arg(RegAddrText(rec.Addr), why);
+}
+
+// answeredReg is the register the answer names: that one decides whether
+// any kind is taken.
+bool TRegisterOps::ReadFirstValue(TkhCommand& cmd, qint32 answeredReg, TRegRec& rec, bool anyType)
 {
     QVariant v;
     quint8 type = rec.ValType;
     bool ok = false;
-    if (anyType || rec.Addr[0] == kAnyTypeRegister) {
+    if (anyType || answeredReg == kAnyTypeRegister) {
         ok = cmd.GetAny(v, type);
-        if (ok && rec.Addr[0] == kAnyTypeRegister && !anyType)
+        if (ok && answeredReg == kAnyTypeRegister && !anyType)
             ok = AcceptedAnyType(type);
         if (ok && anyType)
             rec.ValType = type;
@@ -51,6 +68,8 @@ void TRegisterOps::AppendValues(TkhCommand& cmd, TRegRec& rec, bool anyType)
         const bool ok = anyType ? cmd.GetAny(v, type) : cmd.GetByType(type, v);
         if (!ok)
             return;
+        if (anyType)
+            rec.ValType = type;
         rec.Value.Append(v);
     }
 }
@@ -71,7 +90,7 @@ bool TRegisterOps::ReadRegImpl(TRegRec& rec, const QString& caption, bool anyTyp
     const TArgPtr addr = cmd->NextArg();
     if (!addr || addr->Kind() != TArgKind::RegAddr)
         return false;
-    if (!ReadFirstValue(*cmd, rec, anyType))
+    if (!ReadFirstValue(*cmd, static_cast<const TkhRegAddr*>(addr.get())->Addr[0], rec, anyType))
         return false;
     AppendValues(*cmd, rec, anyType);
     return true;
@@ -97,8 +116,11 @@ bool TRegisterOps::ReadRegValue(const TRegAddress& addr, quint8 type, const QStr
     return ok;
 }
 
-bool TRegisterOps::ReadRegs(TRegArray& recs, const QString& caption, bool stopAtError)
+bool TRegisterOps::ReadRegs(TRegArray& recs, const QString& caption, bool stopAtError, TBatchProgress* progress)
 {
+    TBatchProgress own;
+    TBatchProgress& at = progress ? *progress : own;
+    at = TBatchProgress();
     if (recs.isEmpty())
         return true;
     const auto add = [&recs](TkhParser& p, int i) { return p.BeginCommand(1) && p.AddRegAddr(recs[i].Addr); };
@@ -115,15 +137,14 @@ bool TRegisterOps::ReadRegs(TRegArray& recs, const QString& caption, bool stopAt
             if (stopAtError)
                 return TTake::Stop;
         } else {
-            if (!ReadFirstValue(cmd, rec, false))
+            if (!ReadFirstValue(cmd, static_cast<const TkhRegAddr*>(addr.get())->Addr[0], rec, false))
                 throw EKelvoException(QStringLiteral("Ошибка при парсинге значения регистра %1").arg(rec.Addr[0]));
             rec.ErrText.clear();
             AppendValues(cmd, rec, false);
         }
         return TTake::Next;
     };
-    int done = 0;
-    const TBatchEnd end = SendBatched(m_x, int(recs.size()), recs[0].AddrMode, caption, add, take, done);
+    const TBatchEnd end = SendBatched(m_x, int(recs.size()), recs[0].AddrMode, caption, add, take, at);
     if (end == TBatchEnd::NoRoom)
         throw EKelvoException(NoRoomText());
     return end == TBatchEnd::Done;
@@ -131,18 +152,24 @@ bool TRegisterOps::ReadRegs(TRegArray& recs, const QString& caption, bool stopAt
 
 bool TRegisterOps::WriteReg(TRegRec& rec, const QString& caption)
 {
+    CheckWritable(rec);
     TkhParser& p = m_x.BuildRequest(rec.AddrMode);
     p.BeginCommand(2);
     if (!p.AddRegAddr(rec.Addr) || !p.AddValue(rec.Value.Item(0), rec.ValType))
-        throw EKelvoException(NoRoomText());
+        throw EKelvoException(RegisterValueError(rec, kNoRoomForValue));
     m_x.Exchange(caption);
     return m_x.CheckAnswer(rec.ErrText);
 }
 
-bool TRegisterOps::WriteRegs(TRegArray& recs, const QString& caption)
+bool TRegisterOps::WriteRegs(TRegArray& recs, const QString& caption, TBatchProgress* progress)
 {
+    TBatchProgress own;
+    TBatchProgress& at = progress ? *progress : own;
+    at = TBatchProgress();
     if (recs.isEmpty())
         return true;
+    for (const TRegRec& rec : recs)
+        CheckWritable(rec);
     const auto add = [&recs](TkhParser& p, int i) {
         return p.BeginCommand(2) && p.AddRegAddr(recs[i].Addr) && p.AddValue(recs[i].Value.Item(0), recs[i].ValType);
     };
@@ -162,8 +189,12 @@ bool TRegisterOps::WriteRegs(TRegArray& recs, const QString& caption)
             throw EKelvoException(QStringLiteral("Ошибка при парсинге подтверждения записи"));
         return TTake::Next;
     };
-    int done = 0;
-    if (SendBatched(m_x, int(recs.size()), recs[0].AddrMode, caption, add, take, done) == TBatchEnd::NoRoom)
-        throw EKelvoException(NoRoomText());
-    return true;
+    switch (SendBatched(m_x, int(recs.size()), recs[0].AddrMode, caption, add, take, at)) {
+    case TBatchEnd::NoRoom:
+        throw EKelvoException(RegisterValueError(recs[at.Answered], kNoRoomForValue));
+    case TBatchEnd::Lapsed:
+        return false;
+    default:
+        return true;
+    }
 }

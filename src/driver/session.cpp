@@ -2,11 +2,23 @@
 
 #include <algorithm>
 
+void TSession::MarkStarted()
+{
+    if (!m_lapsed)
+        m_started = true;
+}
+
+void TSession::MarkLapsed()
+{
+    m_lapsed = true;
+    m_started = false;
+}
+
 void TSession::SessionStarted(int size)
 {
-    if (size <= 0)
-        return;
-    m_packetSize = std::min(size, m_packetLimit.load());
+    if (size > 0)
+        m_packetSize = std::min(size, m_packetLimit.load());
+    m_lapsed = false;
     m_started = true;
 }
 

@@ -10,13 +10,15 @@ public:
     static constexpr int kDefaultPacketSize = 200;
 
     bool Started() const { return m_started.load(); }
-    // Any valid answer counts as a session.
-    void MarkStarted() { m_started = true; }
+    // Any valid answer counts as a session, unless the controller said that
+    // it lapsed: then only a session start brings it back, so that an action
+    // whose later requests got through still runs again.
+    void MarkStarted();
     // An answer of class 15: the controller forgot the session.
-    void MarkLapsed() { m_started = false; }
+    void MarkLapsed();
 
-    // The session-start action's report: a size above 0 starts the session
-    // with the smaller of it and the limit; 0 changes nothing.
+    // The session-start action's report, after an answer without error: a
+    // size above 0 becomes the packet size (at most the limit), 0 leaves it.
     void SessionStarted(int size);
 
     // Bytes of one request; its capacity in nibbles is twice that.
@@ -29,6 +31,7 @@ public:
 
 private:
     std::atomic<bool> m_started{false};
+    std::atomic<bool> m_lapsed{false};
     std::atomic<int> m_packetSize{kDefaultPacketSize};
     std::atomic<int> m_packetLimit{kDefaultPacketSize};
     std::atomic<int> m_proposedPacketSize{kDefaultPacketSize};

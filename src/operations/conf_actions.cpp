@@ -245,5 +245,6 @@ bool TActionWriteConf::Execute()
     if (!counts.isEmpty())
         throw EKelvoException(counts);
     Regs = ConfWriteRegs(Conf);
-    return Driver()->Registers().WriteRegs(Regs, kWriteCaption);
+    Progress = TBatchProgress();
+    return Driver()->Registers().WriteRegs(Regs, kWriteCaption, &Progress);
 }

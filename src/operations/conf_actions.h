@@ -5,6 +5,7 @@
 // the whole device.
 
 #include "driver/action.h"
+#include "driver/batched_requests.h"
 #include "protocol/records.h"
 #include "model/conf_rec.h"
 
@@ -66,6 +67,8 @@ public:
     bool Execute() override;
 
     const TConfRec Conf;
-    // What was written, with each register's answer in ErrText.
+    // What was written, with each register's answer in ErrText, and how many
+    // went out and were answered, also after a failure.
     TRegArray Regs;
+    TBatchProgress Progress;
 };

@@ -150,6 +150,7 @@ bool TActionReadAllReg::Execute()
     m_regs.clear();
     m_results.clear();
     TKelvoDriver& driver = *Driver();
+    TBatchProgress progress;
     try {
         for (int i = 0; i < m_list->Count(); ++i) {
             const TParam* p = m_list->Items(i);
@@ -158,40 +159,49 @@ bool TActionReadAllReg::Execute()
             m_regs << TRegRec(ParamRegAddress(*p, m_selectors), p->KindCode());
             m_positions << i;
         }
-        driver.Registers().ReadRegs(m_regs, Caption, false);
+        driver.Registers().ReadRegs(m_regs, Caption, false, &progress);
         // The session lapsed (code 15): the driver starts a new one and runs
         // this action again, so these answers are no results.
         if (!driver.SessionIsStarted())
             return false;
-
-        QString failure;
-        for (int k = 0; k < m_regs.size(); ++k) {
-            const QString& code = m_regs[k].ErrText;
-            TResult result{m_positions[k], m_regs[k].Value, QString()};
-            if (!code.isEmpty()) {
-                if (IsUnsupportedCode(code)) {
-                    result.StatusText = kStatusUnsupported;
-                    driver.SetListError(QString());
-                } else if (IsUnavailableCode(code)) {
-                    result.StatusText = kStatusUnavailable;
-                    driver.SetListError(QString());
-                } else {
-                    result.StatusText = QStringLiteral("Ошибка: код ") + code;
-                    if (failure.isEmpty())
-                        failure = code;
-                }
-            }
-            m_results << result;
-        }
+        const QString failure = TakeResults(int(m_regs.size()));
         // An unsupported register after a refused one must not turn the
         // refusal into a clean read.
         if (!failure.isEmpty() && driver.ListError().isEmpty())
             driver.AddListError(driver.StepErrorText(Caption, kCmdReadReg, failure));
         return true;
     } catch (const std::exception& e) {
+        // What was read before the failure still goes into the catalogue.
+        m_results.clear();
+        TakeResults(progress.Answered);
         driver.SetListError(ExceptionText(e));
         return false;
     }
+}
+
+QString TActionReadAllReg::TakeResults(int count)
+{
+    TKelvoDriver& driver = *Driver();
+    QString failure;
+    for (int k = 0; k < count; ++k) {
+        const QString& code = m_regs[k].ErrText;
+        TResult result{m_positions[k], m_regs[k].Value, QString()};
+        if (!code.isEmpty()) {
+            if (IsUnsupportedCode(code)) {
+                result.StatusText = kStatusUnsupported;
+                driver.SetListError(QString());
+            } else if (IsUnavailableCode(code)) {
+                result.StatusText = kStatusUnavailable;
+                driver.SetListError(QString());
+            } else {
+                result.StatusText = QStringLiteral("Ошибка: код ") + code;
+                if (failure.isEmpty())
+                    failure = code;
+            }
+        }
+        m_results << result;
+    }
+    return failure;
 }
 
 bool TActionReadAllReg::callAfter()
@@ -223,6 +233,7 @@ bool TActionWriteAllReg::Execute()
 {
     m_positions.clear();
     m_regs.clear();
+    m_progress = TBatchProgress();
     TKelvoDriver& driver = *Driver();
     try {
         for (int i = 0; i < m_list->Count(); ++i) {
@@ -237,7 +248,7 @@ bool TActionWriteAllReg::Execute()
             m_regs << rec;
             m_positions << i;
         }
-        const bool result = driver.Registers().WriteRegs(m_regs, Caption);
+        const bool result = driver.Registers().WriteRegs(m_regs, Caption, &m_progress);
         if (!driver.SessionIsStarted())
             return false;
         for (const TRegRec& reg : m_regs) {
@@ -323,7 +334,7 @@ TActionReadRegList::TActionReadRegList(TRegArray& target, const QString& caption
 }
 
 bool ReadRegRun(TKelvoDriver& driver, TRegArray& target, const QString& caption, int count, int position,
-                quint8 valType, const QString& baseAddr)
+                quint8 valType, const QString& baseAddr, TBatchProgress* progress)
 {
     target.clear();
     const auto base = ParseRegAddrText(baseAddr);
@@ -334,29 +345,35 @@ bool ReadRegRun(TKelvoDriver& driver, TRegArray& target, const QString& caption,
         rec.Addr[static_cast<size_t>(position)] = i;
         target << rec;
     }
+    const auto cutToRun = [&target](qsizetype answered) {
+        qsizetype run = 0;
+        while (run < answered && run < target.size() && target[run].ErrText.isEmpty())
+            ++run;
+        target.resize(run);
+    };
     try {
-        driver.Registers().ReadRegs(target, caption, true);
+        driver.Registers().ReadRegs(target, caption, true, progress);
     } catch (...) {
-        // Records never answered would pass for registers read as 0.
-        target.clear();
+        // The registers answered before the failure are a run read; those
+        // never answered would pass for registers read as 0.
+        cutToRun(progress ? progress->Answered : 0);
         throw;
     }
     if (EndsWithUnsupported(driver.ListError()))
         driver.SetListError(QString());
-    qsizetype run = 0;
-    while (run < target.size() && target[run].ErrText.isEmpty())
-        ++run;
-    target.resize(run);
-    return run > 0;
+    cutToRun(target.size());
+    return !target.isEmpty();
 }
 
 bool TActionReadRegList::Execute()
 {
     TKelvoDriver& driver = *Driver();
+    TBatchProgress progress;
     try {
-        return ReadRegRun(driver, m_target, Caption, m_count, m_position, m_valType, m_baseAddr);
+        return ReadRegRun(driver, m_target, Caption, m_count, m_position, m_valType, m_baseAddr, &progress);
     } catch (const std::exception& e) {
         driver.SetListError(ExceptionText(e));
         return false;
     }
 }
+

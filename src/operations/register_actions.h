@@ -5,6 +5,7 @@
 // are statuses of a parameter here, not failures of the batch.
 
 #include "driver/action.h"
+#include "driver/batched_requests.h"
 #include "protocol/records.h"
 #include "model/param.h"
 
@@ -107,6 +108,9 @@ private:
         TValueEx Value;
         QString StatusText; // empty: leave the entry's as it is
     };
+    // The results of the first count registers; the first code that is an
+    // error of its entry.
+    QString TakeResults(int count);
 
     TParamList* m_list;
     TSelectionSet m_selection;
@@ -123,9 +127,11 @@ public:
     TActionWriteAllReg(TParamList* list, const TSelectionSet& selection, const TSelectorTable& selectors);
     bool Execute() override;
 
-    // The positions written, with each register's answer (ErrText).
+    // The positions written, with each register's answer (ErrText), and how
+    // many of them went out and were answered, also after a failure.
     const QList<int>& Positions() const { return m_positions; }
     const TRegArray& Regs() const { return m_regs; }
+    const TBatchProgress& Progress() const { return m_progress; }
 
 private:
     TParamList* m_list;
@@ -133,6 +139,7 @@ private:
     TSelectorTable m_selectors;
     QList<int> m_positions;
     TRegArray m_regs;
+    TBatchProgress m_progress;
 };
 
 // Copies of the caller's records start with ErrText = the text of their value;
@@ -158,15 +165,16 @@ public:
 
 // Reads base address with the field at position (1..30) set to 1, 2, ...
 // count, stopping at the first register that answers an error code, and
-// leaves in target the registers read before it. The caller keeps target
-// untouched until the batch has ended.
+// leaves in target the registers read before it (before a lost link too).
+// The caller keeps target untouched until the batch has ended.
 // The run itself, for actions that read one inside their own step: fresh
 // records from the base address with the varying field set to 1..count,
 // read with stop at error, cut to those read before the first code. A
-// trailing code 5 leaves no error text. Raises what the exchange raises
-// (target is then empty).
+// trailing code 5 leaves no error text. Raises what the exchange raises;
+// target then holds the run answered before the failure (none without
+// progress).
 bool ReadRegRun(TKelvoDriver& driver, TRegArray& target, const QString& caption, int count, int position,
-                quint8 valType, const QString& baseAddr);
+                quint8 valType, const QString& baseAddr, TBatchProgress* progress = nullptr);
 
 // The message of an exception, as actions put it into the batch's error text.
 QString ExceptionText(const std::exception& e);
@@ -179,6 +187,8 @@ public:
     bool Execute() override;
 
 private:
+    // Keeps the records before the first error among the first answered.
+
     TRegArray& m_target;
     int m_count;
     int m_position;

@@ -4,6 +4,7 @@
 #include "driver_fixture.h"
 #include "trace/exchange_view.h"
 #include "protocol/exceptions.h"
+#include "sim/sim_commands.h"
 
 namespace {
 
@@ -430,6 +431,176 @@ private slots:
         QCOMPARE(endThread, QThread::currentThread());
         QCOMPARE(neverRuns, 0); // callAfter returned false
         QCOMPARE(err, QString());
+    }
+
+    // What each misbehaviour of the controller makes of a batch that reads
+    // 40 registers in several requests: how it ends, whether the values are
+    // all there, and that it ends after a bounded number of requests.
+    void faultEndsTheBatch_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("errText");
+        QTest::addColumn<bool>("values");
+        const QString restart = QStringLiteral("Требуется инициализация");
+        QTest::newRow("none") << "" << "" << true;
+        QTest::newRow("no answer") << "drop" << kNoLink << false;
+        QTest::newRow("sequence mismatch once") << "seq once" << "" << true;
+        QTest::newRow("sequence mismatch always") << "seq always" << "Рассинхронизация пакетов" << false;
+        QTest::newRow("lapse once") << "lapse first" << "" << true;
+        QTest::newRow("lapse inside the read") << "lapse second" << "" << true;
+        QTest::newRow("lapse every time") << "lapse 1" << restart << false;
+        QTest::newRow("lapse every other time") << "lapse 2" << restart << false;
+        QTest::newRow("echo without suppression") << "echo" << "" << true;
+        QTest::newRow("protected mode") << "protected"
+                                        << "На шаге \"Чтение\" произошла ошибка: 16\r\n"
+                                           "Устройство находится в защищенном режиме. Введите пароль"
+                                        << false;
+    }
+    void faultEndsTheBatch()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, errText);
+        QFETCH(bool, values);
+        TDriverFixture f;
+        SetInts(f.Engine, 1000, 40);
+        TSimFaults& faults = f.Engine.Faults();
+        // An echo belongs to the line from the start; the controller's
+        // faults come later.
+        faults.SetEcho(fault == QLatin1String("echo"));
+        f.StartSession();
+        f.Engine.ResetCounters();
+        if (fault == QLatin1String("drop"))
+            faults.DropAnswers(1000);
+        else if (fault == QLatin1String("seq once"))
+            faults.WrongSeqOnce();
+        else if (fault == QLatin1String("seq always"))
+            faults.SetWrongSeqAlways(true);
+        else if (fault == QLatin1String("lapse first"))
+            faults.LapseAfter(0);
+        else if (fault == QLatin1String("lapse second"))
+            faults.LapseAfter(1);
+        else if (fault == QLatin1String("lapse 1"))
+            faults.SetSessionLapseEvery(1);
+        else if (fault == QLatin1String("lapse 2"))
+            faults.SetSessionLapseEvery(2);
+        else if (fault == QLatin1String("protected"))
+            faults.SetProtected(true);
+        TRegArray recs;
+        for (int i = 0; i < 40; ++i)
+            recs << TRegRec(1000 + i, vtInteger, -1);
+        const TBatchResult r =
+            f.Run({Step("Чтение", [&](TKelvoDriver& d) { return d.Registers().ReadRegs(recs, "Чтение", false); })});
+        QCOMPARE(r.ErrText, errText);
+        QVERIFY2(f.Engine.Counters().RequestsReceived < 20, QByteArray::number(f.Engine.Counters().RequestsReceived));
+        if (!values)
+            return;
+        for (int i = 0; i < 40; ++i) {
+            QCOMPARE(recs[i].ErrText, QString());
+            QCOMPARE(recs[i].Value.JoinText(), QString::number(1000 + i));
+        }
+    }
+
+    // Every session start the driver put in is gone by the end event, and an
+    // action the caller put at the head runs once.
+    void insertedSessionStartsAreRemoved_data()
+    {
+        QTest::addColumn<bool>("atHead");
+        QTest::addColumn<int>("lapses");
+        QTest::newRow("appended, no lapse") << false << 0;
+        QTest::newRow("appended, two lapses") << false << 2;
+        QTest::newRow("put at the head") << true << 0;
+    }
+    void insertedSessionStartsAreRemoved()
+    {
+        QFETCH(bool, atHead);
+        QFETCH(int, lapses);
+        TDriverFixture f;
+        SetInts(f.Engine, 100, 2);
+        // The driver's own session start passes; the lapses hit the steps.
+        f.Engine.Faults().LapseAfter(1, lapses);
+        TRegRec a(100, vtInteger), b(101, vtInteger);
+        auto* first = ReadStep("a", a);
+        auto* second = ReadStep("b", b);
+        const auto firstRuns = first->Runs;
+        auto list = std::make_unique<TActionList>(&f.Driver, -1, QStringLiteral("Тест"));
+        list->Add(std::unique_ptr<TAction>(second));
+        list->Add(std::unique_ptr<TAction>(first), false, atHead ? 0 : -1);
+        QStringList captions;
+        bool ended = false;
+        list->OnActionEnd = [&](TActionList* l, const QString& err) {
+            ended = true;
+            QCOMPARE(err, QString());
+            for (int i = 0; i < l->Count(); ++i)
+                captions << l->At(i)->Caption;
+        };
+        f.Driver.Run(std::move(list));
+        QVERIFY(f.Driver.WaitIdle(kBatchLimitMs));
+        QVERIFY(ended);
+        QCOMPARE(captions, (atHead ? QStringList{"a", "b"} : QStringList{"b", "a"}));
+        QCOMPARE(*firstRuns, 1);
+        QCOMPARE(a.Value.Item(0).toInt(), 100);
+        QCOMPARE(b.Value.Item(0).toInt(), 101);
+    }
+
+    // The channel and the settings the worker reads are not changed under it.
+    void channelStaysWhileBusy()
+    {
+        TDriverFixture f;
+        f.StartSession();
+        QSemaphore release;
+        auto list = std::make_unique<TActionList>(&f.Driver);
+        list->Add(std::make_unique<TActionCall>("wait", [&release](TKelvoDriver&) {
+            release.acquire();
+            return true;
+        }));
+        f.Driver.Run(std::move(list));
+        for (auto change : {std::function<void()>([&] { f.Driver.SetChannel(nullptr); }),
+                            std::function<void()>([&] { f.Driver.SetChannelKind(TKelvoDriver::ckSerial); })}) {
+            try {
+                change();
+                QFAIL("the channel was changed during a batch");
+            } catch (const EKelvoException& e) {
+                QCOMPARE(e.Message(), QStringLiteral("Драйвер занят"));
+            }
+        }
+        QCOMPARE(f.Driver.Channel(), static_cast<TKelvoCanal*>(f.Canal));
+        release.release();
+        QVERIFY(f.Driver.WaitIdle(kBatchLimitMs));
+        f.Driver.SetChannel(nullptr); // idle: allowed
+        QCOMPARE(f.Driver.Channel(), nullptr);
+    }
+
+    // Every value read by its own kind gives its kind; the answer's address,
+    // not the request's, says whether it is register 570; a good answer
+    // leaves no stale code behind.
+    void readAnswersAsTheyAre()
+    {
+        TDriverFixture f;
+        f.Engine.SetHandler(1, [](TkhCommand& c, TSimDevice& d) {
+            const TArgPtr arg = c.PeekArg();
+            const TRegAddress asked = static_cast<const TkhRegAddr*>(arg.get())->Addr;
+            if (asked[0] == 9001) // a string, then a number
+                return TSimAnswer(1).Add(TSimArg::OfAddress(asked)).Add(TSimArg::Of(vtString, QStringLiteral("x"))).Add(
+                    TSimArg::Of(vtInt64, 5));
+            if (asked[0] == 9002) // answered as register 570
+                return TSimAnswer(1).Add(TSimArg::OfAddress(RegAddressOf(570))).Add(
+                    TSimArg::Of(vtString, QStringLiteral("0000123456")));
+            return SimReadRegister(c, d);
+        });
+        f.Engine.Device().SetRegister(QStringLiteral("100"), vtInteger, {7});
+        TRegRec mixed(9001, vtAnswerType), as570(9002, vtInteger), stale(100, vtInteger);
+        stale.ErrText = QStringLiteral("5");
+        bool ok570 = false, okStale = false;
+        const TBatchResult r = f.Run({Step("mixed", [&](TKelvoDriver& d) { return d.Registers().ReadRegAnyType(mixed, "m"); }),
+                                      Step("570", [&](TKelvoDriver& d) { return ok570 = d.Registers().ReadReg(as570, "570"); }),
+                                      Step("stale", [&](TKelvoDriver& d) { return okStale = d.Registers().ReadReg(stale, "s"); })});
+        QCOMPARE(r.ErrText, QString());
+        QCOMPARE(mixed.Value.JoinText(), QStringLiteral("x 5"));
+        QCOMPARE(int(mixed.ValType), int(vtReal)); // the last value's kind: a number
+        QVERIFY(ok570);
+        QCOMPARE(as570.Value.Item(0).toString(), QStringLiteral("0000123456"));
+        QVERIFY(okStale);
+        QCOMPARE(stale.ErrText, QString());
     }
 
     void sequenceMismatchTwice()

@@ -435,12 +435,14 @@ private slots:
 
     // A failure of the exchange itself ends the action with its message and
     // leaves the entries as they were.
+    // What was read before the failure stays in the catalogue; nothing after.
     void readAllFailures_data()
     {
         QTest::addColumn<int>("fault");
         QTest::addColumn<QString>("errText");
-        QTest::newRow("answer of the wrong type") << 0 << "Ошибка при парсинге значения регистра 2003";
-        QTest::newRow("no answer") << 1 << "Нет связи с устройством";
+        QTest::addColumn<int>("read");
+        QTest::newRow("answer of the wrong type") << 0 << "Ошибка при парсинге значения регистра 2003" << 3;
+        QTest::newRow("no answer") << 1 << "Нет связи с устройством" << 0;
     }
 
     void readAllFailures()
@@ -460,8 +462,9 @@ private slots:
         auto ok = action->Result;
         QCOMPARE(f.Run(std::move(action)).ErrText, errText);
         QCOMPARE(*ok, false);
+        QFETCH(int, read);
         for (int i = 0; i < list.Count(); ++i)
-            QCOMPARE(list.Items(i)->Value.Count(), 0);
+            QCOMPARE(list.Items(i)->ValueText(0), i < read ? QString::number(i) : QString());
     }
 
     // --- catalogue write
@@ -728,16 +731,17 @@ private slots:
         }
     }
 
-    // A run cut short by a lost link leaves nothing that looks read.
+    // A run cut short by a lost link keeps what was read before: the
+    // registers of the answers that came, nothing that was not answered.
     void readRegListLostLink()
     {
         TRegisterFixture f;
         for (int i = 1; i <= 80; ++i)
             f.Engine.Device().SetRegister(QStringLiteral("565.-16.%1").arg(i), vtString, {QStringLiteral("s%1").arg(i)});
-        QCOMPARE(f.Run(std::make_unique<TActionReadReg>(Addr("565.-16.1"), QString(), 4, vtString)).ErrText, QString());
+        f.StartSession();
+        // The answer of the run's first request goes out; the next is lost.
         TSimFaults& faults = f.Engine.Faults();
         f.Engine.SetHandler(1, [&faults, calls = 0](TkhCommand& c, TSimDevice& d) mutable {
-            // The answer of the run's first request goes out; the next is lost.
             if (++calls == 1)
                 faults.DropAnswers(1);
             return SimReadRegister(c, d);
@@ -748,8 +752,44 @@ private slots:
         auto ok = action->Result;
         QCOMPARE(f.Run(std::move(action)).ErrText, QStringLiteral("Нет связи с устройством"));
         QCOMPARE(*ok, false);
-        QVERIFY(target.isEmpty());
         QCOMPARE(f.Engine.Counters().AnswersDropped, qint64(1));
+        QVERIFY(!target.isEmpty() && target.size() < 80);
+        for (int i = 0; i < target.size(); ++i)
+            QCOMPARE(target[i].Value.Item(0).toString(), QStringLiteral("s%1").arg(i + 1));
+    }
+
+    // A session that lapses in the middle of a catalogue action is started
+    // again and the action repeated: code 15 never shows as a status or an
+    // error.
+    void lapseInsideACatalogueAction_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::newRow("read") << false;
+        QTest::newRow("write") << true;
+    }
+    void lapseInsideACatalogueAction()
+    {
+        QFETCH(bool, write);
+        TRegisterFixture f;
+        TParamList list;
+        AddIntegers(list, f.Engine.Device(), 80);
+        for (int i = 0; i < list.Count(); ++i)
+            list.Items(i)->Value.SetSingle(qint64(500 + i));
+        f.StartSession();
+        f.Engine.ResetCounters();
+        f.Engine.Faults().LapseAfter(1);
+        std::unique_ptr<TAction> action;
+        if (write)
+            action = std::make_unique<TActionWriteAllReg>(&list, TSelectionSet(), kNoSelectors);
+        else
+            action = std::make_unique<TActionReadAllReg>(&list, TSelectionSet(), kNoSelectors);
+        QCOMPARE(f.Run(std::move(action)).ErrText, QString());
+        QVERIFY(f.Engine.Counters().RequestsReceived > 3); // several requests, one of them lapsed
+        for (int i = 0; i < list.Count(); ++i) {
+            QCOMPARE(list.Items(i)->StatusText, QString());
+            QCOMPARE(list.Items(i)->ValueText(0), QString::number(write ? 500 + i : i));
+            QCOMPARE(f.Engine.Device().Values(QString::number(2000 + i)).value(0).toLongLong(), write ? 500 + i : i);
+        }
     }
 };
 

@@ -147,6 +147,18 @@ private slots:
         QCOMPARE(ReadAnswer(r.Answer).Seq, 11);
     }
 
+    // A link that dies: after the answers given, none at all.
+    void silenceAfter()
+    {
+        m_engine->Faults().SilenceAfter(2);
+        QList<bool> dropped;
+        for (int i = 0; i < 4; ++i)
+            dropped << m_engine->Handle(ReadRequest(QStringLiteral("565"))).Dropped;
+        QCOMPARE(dropped, (QList<bool>{false, false, true, true}));
+        m_engine->Faults().Clear();
+        QVERIFY(!m_engine->Handle(ReadRequest(QStringLiteral("565"))).Dropped);
+    }
+
     void sessionLapse()
     {
         m_engine->Faults().SetSessionLapseEvery(3);
@@ -161,6 +173,14 @@ private slots:
         const TAnswer a = ReadAnswer(m_engine->Handle(ReadRequest(QStringLiteral("565"))).Answer);
         QCOMPARE(NextAddressText(a[0]), QStringLiteral("565"));
         QCOMPARE(NextErrorCode(a[0]), QStringLiteral("15"));
+
+        // A lapse at a chosen request, then the session holds again.
+        m_engine->Faults().Clear();
+        m_engine->Faults().LapseAfter(2, 2);
+        got.clear();
+        for (int i = 0; i < 5; ++i)
+            got << Codes(m_engine->Handle(TableRequest()).Answer).join(QLatin1Char(' '));
+        QCOMPARE(got, (QStringList{ok, ok, lapsed, lapsed, ok}));
     }
 
     // Only requests that read a table use up the count; only their table
