@@ -109,6 +109,7 @@ int main(int argc, char** argv)
         {QStringLiteral("garbage"), QStringLiteral("Send <n> garbage bytes before every answer."),
          QStringLiteral("n")},
         {QStringLiteral("lapse"), QStringLiteral("Answer every <n>-th request with code 15."), QStringLiteral("n")},
+        {QStringLiteral("quiet-after"), QStringLiteral("Fall silent for good after <n> answers."), QStringLiteral("n")},
         {QStringLiteral("protected"),
          QStringLiteral("Protected mode: plain commands are answered with code 16 (the password is the profile's).")},
         {QStringLiteral("connect"), QStringLiteral("Dial the tool's TCP server at <host:port> instead of a terminal."),
@@ -160,6 +161,8 @@ int main(int argc, char** argv)
             faults.SetGarbage(IntOption(args, QStringLiteral("garbage")));
         if (args.isSet(QStringLiteral("lapse")))
             faults.SetSessionLapseEvery(IntOption(args, QStringLiteral("lapse")));
+        if (args.isSet(QStringLiteral("quiet-after")))
+            faults.SilenceAfter(IntOption(args, QStringLiteral("quiet-after")));
         faults.SetEcho(args.isSet(QStringLiteral("echo")));
         if (dial)
             return Dial(app, engine, args, stopSignals);

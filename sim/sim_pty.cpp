@@ -114,9 +114,16 @@ void TSimPty::Start(const QString& linkPath)
         const QByteArray link = QFile::encodeName(linkPath);
         struct stat st{};
         if (::lstat(link.constData(), &st) == 0) {
-            if (!S_ISLNK(st.st_mode)) {
+            // Only a link an earlier simulator left behind is taken over: one
+            // to a pseudo-terminal that is gone. Anything else is someone's.
+            char target[256] = {};
+            const ssize_t n = S_ISLNK(st.st_mode) ? ::readlink(link.constData(), target, sizeof target - 1) : -1;
+            struct stat there{};
+            const bool stale = n > 0 && QByteArray(target, int(n)).startsWith("/dev/pts/") &&
+                               ::stat(target, &there) != 0;
+            if (!stale) {
                 CloseAll();
-                throw ESimError(QStringLiteral("%1 exists and is not a symbolic link").arg(linkPath));
+                throw ESimError(QStringLiteral("%1 exists; give a path that does not").arg(linkPath));
             }
             ::unlink(link.constData());
         }

@@ -193,6 +193,34 @@ private slots:
         QCOMPARE(file.readAll(), QByteArray("keep me"));
     }
 
+    // A link that is someone else's stays as it is; only a link an earlier
+    // simulator left behind (to a terminal that is gone) is taken over.
+    void linkOverALink_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("another file") << m_dir.filePath(QStringLiteral("elsewhere")) << false;
+        QTest::newRow("a terminal that is there") << QStringLiteral("/dev/tty") << false;
+        QTest::newRow("a terminal that is gone") << QStringLiteral("/dev/pts/999999") << true;
+    }
+    void linkOverALink()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, taken);
+        const QString link = m_dir.filePath(QStringLiteral("link %1").arg(QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY(QFile::link(target, link));
+        if (taken) {
+            m_pty->Start(link);
+            QCOMPARE(QFileInfo(link).symLinkTarget(), m_pty->Path());
+            m_pty->Stop();
+            QVERIFY(!QFileInfo(link).isSymLink());
+        } else {
+            QVERIFY_THROWS_EXCEPTION(ESimError, m_pty->Start(link));
+            QVERIFY(!m_pty->Running());
+            QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+        }
+    }
+
     void program()
     {
         QVERIFY2(QFileInfo::exists(QStringLiteral(KELVO_SIM_PATH)), "kelvo-sim is not built");
