@@ -21,6 +21,17 @@ private:
     QByteArray m_utf8;
 };
 
+// A file the command writes could not be written: exit code 1.
+class ECliOutputFailure : public std::exception {
+public:
+    explicit ECliOutputFailure(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    const char* what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitBadInput = 2;

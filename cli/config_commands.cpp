@@ -9,6 +9,7 @@
 #include "operations/conf_actions.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -37,6 +38,51 @@ private:
     std::shared_ptr<TDeviceConf> m_out;
 };
 
+// The registers a configuration write sent and what became of each, taken
+// on the main thread before the batch frees the action.
+struct TConfWritten {
+    TRegArray Regs;
+    TBatchProgress Progress;
+};
+
+class TCliWriteConf : public TActionWriteConf {
+public:
+    TCliWriteConf(const TConfRec& conf, std::shared_ptr<TConfWritten> out)
+        : TActionWriteConf(conf, kWriteCaption), m_out(std::move(out))
+    {
+    }
+    bool callAfter() override
+    {
+        *m_out = {Regs, Progress};
+        return true;
+    }
+
+private:
+    std::shared_ptr<TConfWritten> m_out;
+};
+
+void PrintWriteOutcome(const TConfWritten& w, const TKelvoDriver& driver)
+{
+    if (w.Progress.Sent == 0)
+        return;
+    QList<QStringList> rows;
+    rows << QStringList{QStringLiteral("Register"), QStringLiteral("Value"), QStringLiteral("Answer")};
+    for (int k = 0; k < w.Regs.size(); ++k) {
+        const TRegRec& r = w.Regs[k];
+        QString answer = QStringLiteral("not sent");
+        if (k < w.Progress.Answered) {
+            const QString message = driver.ErrorText(2, r.ErrText);
+            answer = r.ErrText.isEmpty()        ? QStringLiteral("written")
+                     : message == r.ErrText ? QStringLiteral("code ") + r.ErrText
+                                            : QStringLiteral("code %1: %2").arg(r.ErrText, message);
+        } else if (k < w.Progress.Sent) {
+            answer = QStringLiteral("sent, no answer");
+        }
+        rows << QStringList{RegAddrText(r.Addr), r.Value.JoinText(), answer};
+    }
+    PrintTable(rows);
+}
+
 // The batch's error text; empty when the configuration was read.
 QString ReadDeviceConf(TCliLink& link, TDeviceConf& out)
 {
@@ -51,24 +97,6 @@ QString ReadDeviceConf(TCliLink& link, TDeviceConf& out)
 QString YesNo(bool on)
 {
     return on ? QStringLiteral("yes") : QStringLiteral("no");
-}
-
-// Columns padded to their widest cell; the last one is not padded.
-void PrintTable(const QList<QStringList>& rows)
-{
-    QList<qsizetype> widths;
-    for (const QStringList& row : rows)
-        for (qsizetype c = 0; c < row.size(); ++c) {
-            if (widths.size() <= c)
-                widths << 0;
-            widths[c] = qMax(widths[c], row[c].size());
-        }
-    for (const QStringList& row : rows) {
-        QStringList cells;
-        for (qsizetype c = 0; c < row.size(); ++c)
-            cells << (c + 1 < row.size() ? row[c].leftJustified(widths[c]) : row[c]);
-        PrintLine(cells.join(QStringLiteral("  ")));
-    }
 }
 
 void PrintConf(const TDeviceConf& device)
@@ -108,6 +136,24 @@ void PrintConf(const TDeviceConf& device)
         }
     }
     PrintTable(rows);
+}
+
+// A file is written under a temporary name and renamed, so that a failed
+// write never leaves a truncated file in place of a good one. Anything else
+// (a device, a pipe) is written in place: renaming over it would replace it.
+void SaveFile(const QString& path, const QByteArray& bytes)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() ||
+            !file.flush())
+            throw ECliOutputFailure(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+        return;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw ECliOutputFailure(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
 }
 
 QString CheckText(const TConfRec& conf)
@@ -170,9 +216,7 @@ int RunSave(const TCliArgs& args)
     const QString err = ReadDeviceConf(*link, device);
     if (!err.isEmpty())
         return ReportBatch(err);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(ConfTextBytes(device.Conf)) < 0 || !file.commit())
-        throw ECliError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    SaveFile(path, ConfTextBytes(device.Conf));
     PrintLine(QStringLiteral("Saved %1 sides to %2").arg(device.Conf.sideCount).arg(path));
     PrintLine(CheckText(device.Conf));
     return kExitOk;
@@ -208,11 +252,15 @@ int RunWriteFile(const TCliArgs& args)
     conf.allowSideAddr = device.Conf.allowSideAddr;
     conf.nozzleCountChange = false;
 
+    auto written = std::make_shared<TConfWritten>();
     auto list = std::make_unique<TActionList>(&link->Driver(), -1, kWriteCaption);
-    list->Add<TActionWriteConf>(conf, kWriteCaption);
+    list->Add<TCliWriteConf>(conf, written);
     const QString err = link->RunBatch(std::move(list));
-    if (!err.isEmpty())
+    if (!err.isEmpty()) {
+        // Some registers may be written already: the user must know which.
+        PrintWriteOutcome(*written, link->Driver());
         return ReportBatch(err);
+    }
     PrintLine(QStringLiteral("Written: %1 sides from %2").arg(conf.sideCount).arg(path));
     return kExitOk;
 }

@@ -1,6 +1,10 @@
 #include "console.h"
 
+#include "cli_args.h"
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -15,21 +19,43 @@ void InitConsole()
 
 namespace {
 
-void Write(std::FILE* stream, const QString& text)
+// False when the stream did not take the whole line.
+bool Write(std::FILE* stream, const QString& text)
 {
     const QByteArray bytes = text.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
-    std::fflush(stream);
+    errno = 0;
+    const size_t written = std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    return std::fflush(stream) == 0 && written == static_cast<size_t>(bytes.size()) && !std::ferror(stream);
 }
 
 } // namespace
 
 void PrintLine(const QString& text)
 {
-    Write(stdout, text);
+    if (!Write(stdout, text))
+        throw ECliOutputFailure(QStringLiteral("cannot write to standard output: %1")
+                                    .arg(QString::fromLocal8Bit(std::strerror(errno ? errno : EIO))));
 }
 
 void PrintError(const QString& text)
 {
+    // Nowhere left to report a failure of this one.
     Write(stderr, text);
+}
+
+void PrintTable(const QList<QStringList>& rows)
+{
+    QList<qsizetype> widths;
+    for (const QStringList& row : rows)
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            if (widths.size() <= c)
+                widths << 0;
+            widths[c] = qMax(widths[c], row[c].size());
+        }
+    for (const QStringList& row : rows) {
+        QString line;
+        for (qsizetype c = 0; c < row.size(); ++c)
+            line += c + 1 < row.size() ? row[c].leftJustified(widths[c] + 2) : row[c];
+        PrintLine(line.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    }
 }

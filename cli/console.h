@@ -1,11 +1,20 @@
 #pragma once
 // Console output of kelvo-cli: always UTF-8, whatever the locale says, so
-// that Russian texts reach pipes and tests unchanged.
+// that Russian texts reach pipes and tests unchanged. Output that does not
+// reach standard output (a full disk, a closed pipe) is a failure of the
+// command, never a silent success.
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 void InitConsole();
-// The text and a line end on standard output.
+// The text and a line end on standard output; throws ECliOutputFailure.
 void PrintLine(const QString& text);
 // The text and a line end on standard error.
 void PrintError(const QString& text);
+
+// Rows (the first is the header) in columns padded to their widest cell
+// plus two blanks; the last column is not padded. Line breaks inside a cell
+// become blanks, so that the columns hold.
+void PrintTable(const QList<QStringList>& rows);

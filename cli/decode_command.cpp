@@ -8,6 +8,7 @@
 
 #include "protocol/cp1251.h"
 #include "protocol/frame.h"
+#include "protocol/frame_receiver.h"
 #include "protocol/kh_parser.h"
 
 namespace {
@@ -108,6 +109,15 @@ int RunDecode(const QStringList& args)
     const QByteArray frame = ParseHexBytes(a.Positional().join(QLatin1Char(' ')), QStringLiteral("frame"));
     if (const TFrameCheck check = CheckFrame(frame); check != TFrameCheck::Ok)
         throw ECliError(FrameCheckText(check));
+    // The bytes must be a frame the way a receiver finds one: it ends at the
+    // first end nibble and the two bytes after it.
+    TFrameReceiver receiver;
+    qsizetype fed = 0;
+    while (fed < frame.size() && receiver.Feed(quint8(frame[fed])) != TFrameReceiver::feFrame)
+        ++fed;
+    if (fed != frame.size() - 1)
+        throw ECliError(QStringLiteral("not a frame a receiver takes: its end nibble (13) must come right "
+                                       "before the two CRC bytes"));
 
     TkhParser reader;
     reader.Init(frame, TkhParser::pmFrame, 0);

@@ -7,7 +7,11 @@
 #include "value_text.h"
 
 #include "driver/call_action.h"
+#include "driver/kelvo_driver.h"
 #include "operations/terminal_action.h"
+#include "operations/terminal_syntax.h"
+#include "protocol/command_packing.h"
+#include "protocol/value_encoding.h"
 #include "protocol/exceptions.h"
 #include "trace/exchange_view.h"
 
@@ -26,6 +30,36 @@ TRegAddress AddressArg(const QString& text)
     if (!addr)
         throw ECliError(QStringLiteral("\"%1\" is not a register address").arg(text));
     return *addr;
+}
+
+// What the wire cannot carry is refused before the link is opened.
+void CheckRegisterValue(const TRegRec& rec)
+{
+    const QString why = ValueWriteError(rec.Value.Item(0), rec.ValType);
+    if (!why.isEmpty())
+        throw ECliError(RegisterValueError(rec, why));
+    TCmdRec write(2);
+    write.Add(TValue::OfAddress(rec.Addr));
+    write.Add(TValue::OfValue(rec.ValType, rec.Value.Item(0)));
+    if (!FitsInEmptyRequest(write, TSession::kDefaultPacketSize))
+        throw ECliError(RegisterValueError(rec, QStringLiteral("значение не помещается в пакет")));
+}
+
+void CheckTerminalLine(const QString& line)
+{
+    const TTerminalRequest request = ParseTerminalLine(line);
+    const TkhAddress address = request.Address.value_or(TkhAddress::BroadcastAnswer());
+    for (const TCmdRec& cmd : request.Commands) {
+        for (const TValue& arg : cmd.Args) {
+            if (arg.ValType == vtRegAddr)
+                continue;
+            const QString why = ValueWriteError(arg.Value.Item(0), arg.ValType);
+            if (!why.isEmpty())
+                throw ECliError(QStringLiteral("C%1: %2").arg(cmd.Cmd).arg(why));
+        }
+        if (!FitsInEmptyRequest(cmd, TSession::kDefaultPacketSize, address))
+            throw ECliError(QStringLiteral("C%1: %2").arg(cmd.Cmd).arg(NoRoomText()));
+    }
 }
 
 QString ValuesText(const TValueEx& values)
@@ -68,7 +102,13 @@ int RunRead(const QStringList& argv)
     auto link = OpenLink(args);
     const QString caption = QStringLiteral("Чтение регистра %1").arg(RegAddrText(rec.Addr));
     const QString err = RunStep(*link, caption, [&](TKelvoDriver& d) {
-        return anyType ? d.Registers().ReadRegAnyType(rec, caption) : d.Registers().ReadReg(rec, caption);
+        if (anyType ? d.Registers().ReadRegAnyType(rec, caption) : d.Registers().ReadReg(rec, caption))
+            return true;
+        // Without a code the answer held no value of the asked type: that
+        // is no value to print.
+        if (rec.ErrText.isEmpty())
+            throw EKelvoException(QStringLiteral("Ошибка при парсинге значения регистра %1").arg(RegAddrText(rec.Addr)));
+        return false;
     });
     if (!err.isEmpty())
         return ReportBatch(err);
@@ -86,6 +126,7 @@ int RunWrite(const QStringList& argv)
     if (type == vtRegAddr)
         throw ECliError(QStringLiteral("type 8 is no register value"));
     TRegRec rec(AddressArg(args.Positional()[0]), type, ParseValueText(type, args.Positional()[1]));
+    CheckRegisterValue(rec);
     auto link = OpenLink(args);
     const QString caption = QStringLiteral("Запись регистра %1").arg(RegAddrText(rec.Addr));
     const QString err = RunStep(*link, caption, [&](TKelvoDriver& d) { return d.Registers().WriteReg(rec, caption); });
@@ -98,6 +139,7 @@ int RunTerm(const QStringList& argv)
     if (args.Positional().isEmpty())
         throw ECliError(QStringLiteral("a terminal line is needed"));
     const QString line = args.Positional().join(QLatin1Char(' '));
+    CheckTerminalLine(line);
     auto link = OpenLink(args);
     ClearView();
     auto list = std::make_unique<TActionList>(&link->Driver(), -1, QStringLiteral("Терминал"));

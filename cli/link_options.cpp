@@ -15,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTimer>
 
@@ -97,10 +98,20 @@ TCliLink::TCliLink(const TCliArgs& args)
     const bool listen = args.Has(QStringLiteral("listen"));
     if (int(sim) + int(listen) + int(args.Has(QStringLiteral("port"))) != 1)
         throw ECliError(QStringLiteral("give one of --port NAME, --listen ADDR:PORT and --sim"));
+    // An option that does not apply to the link chosen would be ignored
+    // without a word: the user meant something by it.
     for (const char* option : {"client-id", "client-name", "wait"})
         if (!listen && args.Has(QString::fromLatin1(option)))
             throw ECliError(QStringLiteral("--%1 goes with --listen").arg(QString::fromLatin1(option)));
     const qint64 waitSeconds = args.IntValue(QStringLiteral("wait"), 30, 0, 86400);
+    if (args.Has(QStringLiteral("port")) && args.Value(QStringLiteral("port")).isEmpty())
+        throw ECliError(QStringLiteral("--port needs a port name"));
+    if (args.Has(QStringLiteral("profile")) && !sim)
+        throw ECliError(QStringLiteral("--profile goes with --sim"));
+    if (args.Has(QStringLiteral("baud")) && !args.Has(QStringLiteral("port")))
+        throw ECliError(QStringLiteral("--baud goes with --port"));
+    if (args.Has(QStringLiteral("log")) && args.Value(QStringLiteral("log")).isEmpty())
+        throw ECliError(QStringLiteral("--log needs a folder"));
     std::unique_ptr<TKelvoCanal> canal;
     TKelvoTCPCanal* listener = nullptr;
     if (listen) {
@@ -115,7 +126,9 @@ TCliLink::TCliLink(const TCliArgs& args)
         } catch (const ESimError& e) {
             throw ECliError(e.Message());
         }
-        canal = std::make_unique<TSimCanal>(*m_sim);
+        auto simCanal = std::make_unique<TSimCanal>(*m_sim);
+        simCanal->SetEchoSuppression(args.Has(QStringLiteral("echo")));
+        canal = std::move(simCanal);
     } else {
         auto com = std::make_unique<TKelvoCOMCanal>();
         const qint64 baud = args.IntValue(QStringLiteral("baud"), 19200, 50, 4000000);
@@ -127,8 +140,8 @@ TCliLink::TCliLink(const TCliArgs& args)
         QStringLiteral("timeout"), listen ? TKelvoTCPCanal::kTcpTimeout : TKelvoCanal::kDefaultTimeout, 10, 600000)));
     if (args.Has(QStringLiteral("log"))) {
         const QString dir = args.Value(QStringLiteral("log"));
-        if (!QDir().mkpath(dir))
-            throw ECliError(QStringLiteral("cannot make the log folder %1").arg(dir));
+        if (!QDir().mkpath(dir) || !QFileInfo(dir).isDir())
+            throw ECliError(QStringLiteral("--log: cannot make the folder \"%1\"").arg(dir));
         canal->Log().SetBaseDir(dir);
         canal->SetLogEnabled(true);
     }

@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace {
 
 const TCliCommand* const kCommands[] = {
@@ -54,8 +56,28 @@ const TCliCommand* FindCommand(const QString& name)
     return nullptr;
 }
 
-int Dispatch(const QStringList& args)
+// The link options may stand before the subcommand, as in
+// "kelvo-cli --sim read 507": they are taken as if they followed it.
+QStringList LinkOptionsFirst(const QStringList& args)
 {
+    const QList<TCliOption> link = LinkOptions();
+    qsizetype i = 0;
+    while (i < args.size() && args[i].startsWith(QLatin1String("--")) && args[i].size() > 2) {
+        const QString name = args[i].mid(2).section(QLatin1Char('='), 0, 0);
+        const auto option =
+            std::find_if(link.begin(), link.end(), [&name](const TCliOption& o) { return o.Name == name; });
+        if (option == link.end())
+            break;
+        i += option->TakesValue && !args[i].contains(QLatin1Char('=')) ? 2 : 1;
+    }
+    if (i == 0 || i >= args.size())
+        return args;
+    return QStringList{args[i]} + args.mid(0, i) + args.mid(i + 1);
+}
+
+int Dispatch(const QStringList& given)
+{
+    const QStringList args = LinkOptionsFirst(given);
     if (args.isEmpty()) {
         PrintError(ToolUsage());
         return kExitBadInput;

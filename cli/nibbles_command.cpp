@@ -9,6 +9,7 @@
 
 #include "protocol/kh_command.h"
 #include "protocol/kh_parser.h"
+#include "protocol/value_encoding.h"
 
 namespace {
 
@@ -33,6 +34,9 @@ int Write(quint8 type, const TCliArgs& a)
     a.ExpectPositional(1, QStringLiteral("one VALUE (quote it when it holds blanks)"));
     const QString text = a.Positional().first();
     const QVariant value = ParseValueText(type, text);
+    if (type != vtRegAddr)
+        if (const QString why = ValueWriteError(value, type); !why.isEmpty())
+            throw ECliError(why);
 
     // Room enough for any value of that text: a string byte needs 2.5 nibbles.
     const int size = 64 + 4 * static_cast<int>(text.size());

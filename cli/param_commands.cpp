@@ -6,16 +6,18 @@
 #include "link_options.h"
 #include "table_output.h"
 
+#include "driver/kelvo_driver.h"
 #include "model/param_catalogue.h"
 #include "operations/register_actions.h"
+#include "protocol/command_packing.h"
 #include "protocol/cp1251.h"
+#include "protocol/value_encoding.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-#include <QStringDecoder>
 
 namespace {
 
@@ -72,7 +74,7 @@ void PrintJson(const QStringList& header, const QList<QStringList>& rows)
 void PrintRows(TFormat format, const QStringList& header, const QList<QStringList>& rows)
 {
     switch (format) {
-    case TFormat::Table: PrintTable(header, rows); break;
+    case TFormat::Table: PrintTable(QList<QStringList>{header} + rows); break;
     case TFormat::Csv: PrintCsv(header, rows); break;
     case TFormat::Json: PrintJson(header, rows); break;
     }
@@ -158,48 +160,39 @@ int RunReadAll(const QStringList& argv)
     return ReportBatch(err);
 }
 
-// UTF-8 when the bytes are UTF-8, else code page 1251 (what the tool's own
-// files are written in).
-QString DecodeText(const QByteArray& bytes)
-{
-    QByteArray b = bytes;
-    if (b.startsWith("\xEF\xBB\xBF"))
-        b.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(b);
-    if (!utf8.hasError())
-        return text;
-    return FromCp1251(b);
-}
+// What became of each register, kept when the batch frees the action:
+// answered (empty: written, else the code), sent without an answer, or not
+// sent at all. Also after a failure half-way, so that the user learns what
+// was written.
+struct TWriteOutcome {
+    QMap<int, QString> Answers;
+    QSet<int> Unanswered;
+    bool AnySent = false;
+};
 
-// Keeps each register's answer: the batch frees the action at its end.
 class TCliWriteAll : public TActionWriteAllReg {
 public:
     TCliWriteAll(TParamList* list, const TSelectionSet& selection, const TSelectorTable& selectors,
-                 QMap<int, QString>* answers, bool* ran)
-        : TActionWriteAllReg(list, selection, selectors), m_answers(answers), m_ran(ran)
+                 TWriteOutcome* outcome)
+        : TActionWriteAllReg(list, selection, selectors), m_outcome(outcome)
     {
     }
-    bool Execute() override
-    {
-        m_done = TActionWriteAllReg::Execute();
-        return m_done;
-    }
-    // After a failed exchange the registers not yet answered would look written.
     bool callAfter() override
     {
-        if (!m_done)
-            return true;
-        for (qsizetype k = 0; k < Positions().size(); ++k)
-            m_answers->insert(Positions()[k], Regs()[k].ErrText);
-        *m_ran = true;
+        *m_outcome = TWriteOutcome();
+        const TBatchProgress& p = Progress();
+        for (qsizetype k = 0; k < Positions().size(); ++k) {
+            if (k < p.Answered)
+                m_outcome->Answers.insert(Positions()[k], Regs()[k].ErrText);
+            else if (k < p.Sent)
+                m_outcome->Unanswered.insert(Positions()[k]);
+        }
+        m_outcome->AnySent = p.Sent > 0;
         return true;
     }
 
 private:
-    QMap<int, QString>* m_answers;
-    bool* m_ran;
-    bool m_done = false;
+    TWriteOutcome* m_outcome;
 };
 
 struct TWriteLine {
@@ -207,12 +200,12 @@ struct TWriteLine {
     QString Text;
 };
 
-QList<TWriteLine> ReadWriteFile(const QString& path, TParamList& list)
+QList<TWriteLine> ReadWriteFile(const QString& path, TParamList& list, const TSelectorTable& selectors)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ECliError(QStringLiteral("%1: cannot be read: %2").arg(path, file.errorString()));
-    const QStringList lines = DecodeText(file.readAll()).split(QLatin1Char('\n'));
+    const QStringList lines = DecodeTextFile(file.readAll()).split(QLatin1Char('\n'));
     QList<TWriteLine> out;
     QSet<int> seen;
     for (int n = 0; n < lines.size(); ++n) {
@@ -250,6 +243,17 @@ QList<TWriteLine> ReadWriteFile(const QString& path, TParamList& list)
         }
         if (kZeroOnlyRegisters.contains(p.FirstRegister()) && value.toDouble() != 0)
             fail(QStringLiteral("parameter %1 (%2) takes only the value 0").arg(code, p.Name));
+        // Encoded here, before anything is sent: a value the wire cannot
+        // carry must not stop the writing half-way.
+        const TRegRec rec(ParamRegAddress(p, selectors), p.KindCode(), value);
+        QString why = ValueWriteError(value, rec.ValType);
+        TCmdRec write(2);
+        write.Add(TValue::OfAddress(rec.Addr));
+        write.Add(TValue::OfValue(rec.ValType, value));
+        if (why.isEmpty() && !FitsInEmptyRequest(write, TSession::kDefaultPacketSize))
+            why = QStringLiteral("значение не помещается в пакет");
+        if (!why.isEmpty())
+            fail(QStringLiteral("the value of parameter %1 (%2) cannot be sent: %3").arg(code, p.Name, why));
         p.Value.SetSingle(value);
         out << TWriteLine{pos, text};
     }
@@ -265,24 +269,24 @@ int RunWriteAll(const QStringList& argv)
     const TSelectorTable selectors = SelectorsFrom(args);
     TParamList list;
     BuildMainCatalogue(list, InHouse(args));
-    const QList<TWriteLine> lines = ReadWriteFile(args.Positional()[0], list);
+    const QList<TWriteLine> lines = ReadWriteFile(args.Positional()[0], list, selectors);
     TSelectionSet selection;
     for (const TWriteLine& l : lines)
         selection.Include(l.Position);
     auto link = OpenLink(args);
 
-    QMap<int, QString> answers;
-    bool ran = false;
+    TWriteOutcome outcome;
     auto batch = std::make_unique<TActionList>(&link->Driver(), -1, QStringLiteral("Записать все"));
-    batch->Add<TCliWriteAll>(&list, selection, selectors, &answers, &ran);
+    batch->Add<TCliWriteAll>(&list, selection, selectors, &outcome);
     const QString err = link->RunBatch(std::move(batch));
 
     QList<QStringList> rows;
     for (const TWriteLine& l : lines) {
         const TParam& p = *list.Items(l.Position);
-        QString answer = QStringLiteral("not sent");
-        if (answers.contains(l.Position)) {
-            const QString code = answers.value(l.Position);
+        QString answer = outcome.Unanswered.contains(l.Position) ? QStringLiteral("sent, no answer")
+                                                                 : QStringLiteral("not sent");
+        if (outcome.Answers.contains(l.Position)) {
+            const QString code = outcome.Answers.value(l.Position);
             const QString message = link->Driver().ErrorText(kWriteCommandCode, code);
             if (code.isEmpty())
                 answer = QStringLiteral("written");
@@ -293,8 +297,10 @@ int RunWriteAll(const QStringList& argv)
         }
         rows << QStringList{p.Code, p.Name, l.Text, answer};
     }
-    if (ran)
-        PrintTable({QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("value"), QStringLiteral("answer")}, rows);
+    if (outcome.AnySent)
+        PrintTable(QList<QStringList>{{QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("value"),
+                                      QStringLiteral("answer")}} +
+                   rows);
     return ReportBatch(err);
 }
 

@@ -16,22 +16,7 @@ TFormat FormatOption(const TCliArgs& args)
 
 void PrintTable(const QStringList& header, const QList<QStringList>& rows)
 {
-    QList<qsizetype> widths(header.size(), 0);
-    for (qsizetype c = 0; c < header.size(); ++c)
-        widths[c] = header[c].size();
-    for (const QStringList& r : rows)
-        for (qsizetype c = 0; c < r.size() && c < widths.size(); ++c)
-            widths[c] = std::max(widths[c], r[c].size());
-    auto line = [&](const QStringList& r) {
-        QString out;
-        for (qsizetype c = 0; c < r.size(); ++c)
-            out += c + 1 < r.size() && c < widths.size() ? r[c].leftJustified(widths[c] + 2) : r[c];
-        // One cell of a multi-line text would break the columns.
-        PrintLine(out.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')));
-    };
-    line(header);
-    for (const QStringList& r : rows)
-        line(r);
+    PrintTable(QList<QStringList>{header} + rows);
 }
 
 QString CsvField(const QString& text)

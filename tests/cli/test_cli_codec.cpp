@@ -162,22 +162,27 @@ private slots:
         QTest::newRow("built-in wins") << Args("--cmd 1 5") << QStringLiteral("Параметр не поддерживается");
     }
 
+    // The file in code page 1251 as the tool writes it, or in UTF-8 as an
+    // editor may save it.
     void errtextWithIni()
     {
         QFETCH(QStringList, args);
         QFETCH(QString, expected);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("Errors.ini"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(ToCp1251(QStringLiteral("[UserCodes]\r\n7.7=Свой текст\r\n[Codes]\r\n4=Ошибка класса 4\r\n"
-                                           "5=Класс 5\r\n[ExCodes]\r\n5=временно\r\n")));
-        file.close();
-        const TRun r = RunCli(QStringList{QStringLiteral("errtext"), QStringLiteral("--ini"), path} + args);
-        QCOMPARE(r.Err, QString());
-        QCOMPARE(r.ExitCode, 0);
-        QCOMPARE(r.Out, expected + QLatin1Char('\n'));
+        const QString text = QStringLiteral("[UserCodes]\r\n7.7=Свой текст\r\n[Codes]\r\n4=Ошибка класса 4\r\n"
+                                            "5=Класс 5\r\n[ExCodes]\r\n5=временно\r\n");
+        for (const QByteArray& bytes : {ToCp1251(text), text.toUtf8()}) {
+            const QString path = dir.filePath(QStringLiteral("Errors.ini"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+            file.close();
+            const TRun r = RunCli(QStringList{QStringLiteral("errtext"), QStringLiteral("--ini"), path} + args);
+            QCOMPARE(r.Err, QString());
+            QCOMPARE(r.ExitCode, 0);
+            QCOMPARE(r.Out, expected + QLatin1Char('\n'));
+        }
     }
 
     void badInput_data()
@@ -192,7 +197,7 @@ private slots:
         QTest::newRow("nibbles not a nibble") << Args("nibbles --read --type 1 10 16") << "nibble";
         QTest::newRow("nibbles not a date") << Args("nibbles --type 5 31.02.2005") << "dd.MM.yyyy";
         QTest::newRow("nibbles five decimals") << Args("nibbles --type 3 1.00001") << "four decimals";
-        QTest::newRow("nibbles 16-digit integer") << Args("nibbles --type 2 1000000000000000") << "cannot write";
+        QTest::newRow("nibbles 16-digit integer") << Args("nibbles --type 2 1000000000000000") << "длиннее 15 цифр";
         QTest::newRow("nibbles no value there") << Args("nibbles --read --type 7 10 1") << "no value of type 7";
         QTest::newRow("nibbles unknown argument") << Args("nibbles --read --type 13 11 14 0 1")
                                                   << QStringLiteral("Неизвестный тип аргумента");
@@ -200,6 +205,16 @@ private slots:
                                                                QStringLiteral("7"), QStringLiteral("a\u4E2D")}
                                                 << QStringLiteral("Windows-1251");
         QTest::newRow("frame no command") << Args("frame -- R20.1") << QStringLiteral("Не указана команда");
+        QTest::newRow("frame skip of the most negative") << Args("frame -- C1 R-2147483648.5")
+                                                         << QStringLiteral("Некорректный адрес регистра: -2147483648.5");
+        QTest::newRow("frame six-digit component") << Args("frame -- C1 R100000")
+                                                   << QStringLiteral("Некорректный адрес регистра: 100000");
+        QTest::newRow("nibbles date of 1999") << Args("nibbles --type 5 01.01.1999")
+                                              << QStringLiteral("год 1999 вне диапазона 2000-2099");
+        QTest::newRow("nibbles date of 2150") << QStringList{"nibbles", "--type", "6", "03.03.2150 09:00:00"}
+                                              << QStringLiteral("год 2150 вне диапазона 2000-2099");
+        QTest::newRow("decode without end nibble") << Args("decode D0 06 00 A1 19 5D") << "not a frame a receiver takes";
+        QTest::newRow("decode without sequence nibble") << Args("decode D0 05 0D B2 AC") << "no sequence nibble";
         QTest::newRow("frame bad token") << Args("frame -- C10 R20.1 20.26.05")
                                          << QStringLiteral("Некорректный формат запроса");
         QTest::newRow("frame bad register") << Args("frame -- C1 R5..x")
