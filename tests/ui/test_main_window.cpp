@@ -547,6 +547,8 @@ private slots:
         OnNextDialog<TfOverMode>([](TfOverMode* d) { d->OkButton()->click(); });
         TriggerMenu(*f.Form, QStringLiteral("Изменить режим работы"));
         QTRY_VERIFY(f.Form->TransferMode());
+        // The end event comes before the driver lets the batch go.
+        QTRY_VERIFY(!f.Form->Driver()->IsBusy());
         f.Form->SetIdText(QStringLiteral("55")); // the device behind
 
         // Cancelled: the mode and the keep-alive go on.
