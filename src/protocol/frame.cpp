@@ -1,13 +1,31 @@
 #include "protocol/frame.h"
 
+#include <array>
+
+namespace {
+
+// One step of eight bits per byte instead of eight steps of one.
+constexpr std::array<quint16, 256> MakeCrcTable()
+{
+    std::array<quint16, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        unsigned crc = byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+        table[byte] = static_cast<quint16>(crc);
+    }
+    return table;
+}
+
+constexpr std::array<quint16, 256> kCrcTable = MakeCrcTable();
+
+} // namespace
+
 quint16 Crc16Modbus(const char* data, qsizetype size)
 {
     quint16 crc = 0xFFFF;
-    for (qsizetype i = 0; i < size; ++i) {
-        crc ^= static_cast<quint8>(data[i]);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? static_cast<quint16>((crc >> 1) ^ 0xA001) : static_cast<quint16>(crc >> 1);
-    }
+    for (qsizetype i = 0; i < size; ++i)
+        crc = static_cast<quint16>((crc >> 8) ^ kCrcTable[(crc ^ static_cast<quint8>(data[i])) & 0xFF]);
     return crc;
 }
 
