@@ -113,6 +113,11 @@ private slots:
         QCOMPARE(view.ViewLinesFrom(0), kept);
         QCOMPARE(view.ViewLinesFrom(4), kept.mid(2));
         QCOMPARE(view.ViewLinesFrom(5), QStringList());
+        // Lines keep their numbers: one dropped reads empty.
+        QCOMPARE(view.ViewLine(1), QString());
+        QCOMPARE(view.ViewLine(2), QStringLiteral(" 2"));
+        QCOMPARE(view.ViewLine(4), QStringLiteral(" 4"));
+        QCOMPARE(view.ViewLine(5), QString());
     }
 
     // A listener reading the list from its slot must not find it locked.
