@@ -5,6 +5,7 @@
 #include "channels/kelvo_canal.h"
 #include "driver/kelvo_driver.h"
 #include "model/param_catalogue.h"
+#include "operations/transfer_mode_action.h"
 #include "ui/message_boxes.h"
 #include "ui/about_box.h"
 #include "ui/line_view.h"
@@ -74,6 +75,7 @@ TForm1::TForm1(QWidget* parent, bool openChannelDialog)
     m_port = new TfPort(*this);
     m_driver = m_port->TakeDriver();
     InstallDriverSecureControl();
+    SetEnterTransModeAction([] { return std::make_unique<TActionEnterTransMode>(-1, QString()); });
     m_valueEditor = new TfmPopup(this);
     m_parDesc = new TfParDesc(this);
     m_lineView = new TfLineView(this);

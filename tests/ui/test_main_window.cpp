@@ -7,7 +7,7 @@
 #include "protocol/block_cipher.h"
 #include "protocol/cp1251.h"
 #include "protocol/crypt.h"
-#include "operations/terminal_action.h"
+#include "sim/sim_transfer.h"
 #include "ui/control_speed_dialog.h"
 #include "ui/over_mode_dialog.h"
 #include "ui/progress_box.h"
@@ -491,36 +491,36 @@ private slots:
     }
 
     // Entering the transfer mode, as the engineer sees it for each way the
-    // connected controller can answer the command.
+    // connected controller can take the command.
     void enterTransferMode_data()
     {
-        QTest::addColumn<QString>("answer"); // "drop", "ok" or an error code
+        QTest::addColumn<QString>("controller"); // "silent", "answer", "unsupported" or an error code
         QTest::addColumn<bool>("entered");
         QTest::addColumn<QString>("status");
-        QTest::newRow("silent controller") << QStringLiteral("drop") << true << QStringLiteral("Операция выполнена успешно");
-        QTest::newRow("answered") << QStringLiteral("ok") << true << QStringLiteral("Операция выполнена успешно");
-        QTest::newRow("unknown command") << QStringLiteral("2") << false << QStringLiteral("Команда не поддерживается устройством");
+        QTest::newRow("silent controller") << QStringLiteral("silent") << true << QStringLiteral("Операция выполнена успешно");
+        QTest::newRow("answered") << QStringLiteral("answer") << true << QStringLiteral("Операция выполнена успешно");
+        QTest::newRow("unknown command") << QStringLiteral("unsupported") << false
+                                         << QStringLiteral("Команда не поддерживается устройством");
         QTest::newRow("refused") << QStringLiteral("3") << false << QStringLiteral("Ошибка: На шаге \"\" произошла ошибка: 3");
     }
     void enterTransferMode()
     {
-        QFETCH(QString, answer);
+        QFETCH(QString, controller);
         QFETCH(bool, entered);
         QFETCH(QString, status);
         TUiFixture f;
         f.OpenLink();
         f.Form->SetIdText(QStringLiteral("7401"));
-        f.Engine.SetHandler(43, [answer](TkhCommand& command, TSimDevice&) {
-            return answer == QStringLiteral("ok") || answer == QStringLiteral("drop") ? TSimAnswer(command.Code())
-                                                                                        : SimErrorAnswer(command, answer);
-        });
-        if (answer == QStringLiteral("drop")) {
+        if (controller == QStringLiteral("silent")) {
+            SetSimTransferMode(f.Engine.Device(), TSimTransferMode::Silent);
             f.Form->Driver()->Channel()->SetTimeout(100);
-            StartSession(f);
-            f.Engine.Faults().DropAnswers(100);
+        } else if (controller == QStringLiteral("answer")) {
+            SetSimTransferMode(f.Engine.Device(), TSimTransferMode::Answer);
+        } else if (controller == QStringLiteral("unsupported")) {
+            SetSimTransferMode(f.Engine.Device(), TSimTransferMode::Unsupported);
+        } else {
+            f.Engine.SetHandler(43, [controller](TkhCommand& command, TSimDevice&) { return SimErrorAnswer(command, controller); });
         }
-        // Command 43 stands in for the controller's transfer-mode command here.
-        f.Form->SetEnterTransModeAction([] { return std::make_unique<TActionTerminal>(QStringLiteral("C43")); });
         QVERIFY(!f.Form->KeepAliveRunning());
         OnNextDialog<TfOverMode>([](TfOverMode* d) {
             QVERIFY(d->CountLabel()->isHidden());
@@ -529,6 +529,7 @@ private slots:
         TriggerMenu(*f.Form, QStringLiteral("Изменить режим работы"));
         QTRY_VERIFY(!f.Form->Driver()->IsBusy());
         QCOMPARE(f.Form->TransferMode(), entered);
+        QCOMPARE(SimInTransferMode(f.Engine.Device()), entered);
         QCOMPARE(f.Form->StatusText(), status);
         QCOMPARE(f.Form->KeepAliveRunning(), entered);
         QCOMPARE(f.Form->IdText(), entered ? QString() : QStringLiteral("7401"));
@@ -542,13 +543,13 @@ private slots:
         TUiFixture f;
         f.OpenLink();
         f.Form->SetIdText(QStringLiteral("7401"));
-        f.Engine.SetHandler(43, [](TkhCommand& command, TSimDevice&) { return TSimAnswer(command.Code()); });
-        f.Form->SetEnterTransModeAction([] { return std::make_unique<TActionTerminal>(QStringLiteral("C43")); });
+        SetSimTransferMode(f.Engine.Device(), TSimTransferMode::Answer);
         OnNextDialog<TfOverMode>([](TfOverMode* d) { d->OkButton()->click(); });
         TriggerMenu(*f.Form, QStringLiteral("Изменить режим работы"));
         QTRY_VERIFY(f.Form->TransferMode());
         // The end event comes before the driver lets the batch go.
         QTRY_VERIFY(!f.Form->Driver()->IsBusy());
+        QVERIFY(SimInTransferMode(f.Engine.Device()));
         f.Form->SetIdText(QStringLiteral("55")); // the device behind
 
         // Cancelled: the mode and the keep-alive go on.
