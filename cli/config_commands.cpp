@@ -4,6 +4,7 @@
 #include "cli_command.h"
 #include "console.h"
 #include "link_options.h"
+#include "table_output.h"
 
 #include "model/conf_text.h"
 #include "operations/conf_actions.h"
@@ -135,7 +136,7 @@ void PrintConf(const TDeviceConf& device)
                                 YesNo(hose.active)};
         }
     }
-    PrintTable(rows);
+    PrintTable(rows.first(), rows.mid(1));
 }
 
 // A file is written under a temporary name and renamed, so that a failed
