@@ -1,6 +1,8 @@
 #pragma once
 // Runs kelvo-cli as a user does and keeps what it printed.
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -23,4 +25,14 @@ inline TRun RunCli(const QStringList& args, const QProcessEnvironment& env = QPr
     r.Out = QString::fromUtf8(p.readAllStandardOutput());
     r.Err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+// Writes a test input file into dir; a test cannot go on without it.
+inline QString WriteTestFile(const QDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
 }

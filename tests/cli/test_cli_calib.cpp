@@ -38,14 +38,7 @@ class TestCliCalib : public QObject {
 
     QTemporaryDir m_dir;
 
-    QString Write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
-    }
+    QString Write(const QString& name, const QByteArray& bytes) { return WriteTestFile(QDir(m_dir.path()), name, bytes); }
 
     QByteArray Read(const QString& path)
     {

@@ -26,14 +26,7 @@ class TestCliModules : public QObject {
 
     QTemporaryDir m_dir;
 
-    QString Write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
-    }
+    QString Write(const QString& name, const QByteArray& bytes) { return WriteTestFile(QDir(m_dir.path()), name, bytes); }
 
     QString Profile(const QByteArray& json) { return Write(QStringLiteral("profile%1.json").arg(++m_profiles), json); }
 
