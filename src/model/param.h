@@ -5,7 +5,6 @@
 
 #include "protocol/records.h"
 
-#include <QPersistentModelIndex>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -119,7 +118,6 @@ public:
 
     // --- run-time state, touched on the main thread only
     QString StatusText;         // shown instead of the value when not empty
-    QPersistentModelIndex ViewItem; // the row that shows this parameter (not owned)
     TValueEx Value;             // last value read from or written to the device
     TValueEx PendingValue;      // accepted in the editor, not yet written
 

@@ -43,8 +43,6 @@ TParamModel::TParamModel(TParamList& list, const THasHelp& hasHelp, QObject* par
         }
         m_groups.push_back({group, std::move(positions)});
     }
-    for (int i = 0; i < list.Count(); ++i)
-        list.Items(i)->ViewItem = IndexOf(list.Items(i));
 }
 
 QModelIndex TParamModel::index(int row, int column, const QModelIndex& parent) const
