@@ -4,6 +4,8 @@
 
 #include <QColor>
 
+#include <algorithm>
+
 namespace {
 
 const QColor kCommentColor(0, 128, 0);
@@ -20,12 +22,12 @@ TExchangeListModel::TExchangeListModel(TExchangeView& view, QObject* parent)
 
 int TExchangeListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_count;
+    return parent.isValid() ? 0 : m_end - m_first;
 }
 
 QString TExchangeListModel::Line(int row) const
 {
-    return m_view.ViewLine(row);
+    return m_view.ViewLine(m_first + row);
 }
 
 bool TExchangeListModel::IsCommentLine(const QString& line)
@@ -39,7 +41,7 @@ bool TExchangeListModel::IsCommentLine(const QString& line)
 
 QVariant TExchangeListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_count)
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
     switch (role) {
     case Qt::DisplayRole:
@@ -54,18 +56,30 @@ QVariant TExchangeListModel::data(const QModelIndex& index, int role) const
 
 void TExchangeListModel::Refresh()
 {
-    const int count = m_view.ViewLineCount();
-    if (count == m_count)
-        return;
-    if (count < m_count) {
-        beginResetModel();
-        m_count = count;
-        endResetModel();
+    // Lines may come and go between the two reads: a first line past the
+    // end read before it means every row is gone.
+    const int end = m_view.ViewLineCount();
+    const int first = std::min(m_view.ViewFirstLine(), end);
+    if (end < m_end || first < m_first) {
+        // Cleared since the last look, and the cleared signal not yet here.
+        Cleared();
         return;
     }
-    beginInsertRows(QModelIndex(), m_count, count - 1);
-    m_count = count;
-    endInsertRows();
+    const int dropped = std::min(first, m_end) - m_first;
+    if (dropped > 0) {
+        beginRemoveRows(QModelIndex(), 0, dropped - 1);
+        m_first += dropped;
+        endRemoveRows();
+    }
+    // Every row gone and more lines dropped than there were rows: no rows
+    // to tell of, the numbering simply moves on.
+    if (m_first == m_end && first > m_end)
+        m_first = m_end = first;
+    if (end > m_end) {
+        beginInsertRows(QModelIndex(), rowCount(), rowCount() + (end - m_end) - 1);
+        m_end = end;
+        endInsertRows();
+    }
 }
 
 void TExchangeListModel::Clear()
@@ -78,6 +92,7 @@ void TExchangeListModel::Cleared()
 {
     // Lines may have come after the clearing: every row is asked for again.
     beginResetModel();
-    m_count = m_view.ViewLineCount();
+    m_end = m_view.ViewLineCount();
+    m_first = std::min(m_view.ViewFirstLine(), m_end);
     endResetModel();
 }

@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTableView>
 
 namespace {
@@ -123,6 +125,43 @@ private slots:
         QTRY_COMPARE(page->Model()->rowCount(), 5);
         ClearView();
         QTRY_COMPARE(page->Model()->rowCount(), 0);
+    }
+
+    // The rows follow the lines the list keeps: the ones it drops as too old
+    // leave the top of the list, none is left behind empty.
+    void listDropsTheLinesTheExchangeListDrops()
+    {
+        TUiFixture f;
+        TTerminalPage* page = Page(f);
+        TExchangeListModel* model = page->Model();
+        TExchangeView::Instance().SetMaxViewLines(5);
+        auto restore = qScopeGuard([] { TExchangeView::Instance().SetMaxViewLines(TExchangeView::kDefaultMaxLines); });
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        auto rows = [model] {
+            QStringList texts;
+            for (int row = 0; row < model->rowCount(); ++row)
+                texts << model->index(row, 0).data().toString().section(QLatin1Char(' '), -1);
+            return texts;
+        };
+
+        AddLines(3);
+        page->RefreshCount();
+        QCOMPARE(rows(), (QStringList{"0", "1", "2"}));
+        AddLines(4, QStringLiteral("more"));
+        page->RefreshCount();
+        QCOMPARE(rows(), (QStringList{"2", "0", "1", "2", "3"}));
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(removed.at(0).at(1).toInt(), 0);
+        QCOMPARE(removed.at(0).at(2).toInt(), 1);
+
+        // More new lines than are kept: every old row goes, only kept lines come.
+        AddLines(12, QStringLiteral("last"));
+        page->RefreshCount();
+        QCOMPARE(rows(), (QStringList{"7", "8", "9", "10", "11"}));
+        QCOMPARE(removed.size(), 2);
+        QCOMPARE(removed.at(1).at(2).toInt(), 4);
+        QCOMPARE(reset.size(), 0);
     }
 
     void commentLinesAreGreen_data()
