@@ -1,5 +1,9 @@
 #include "ui/value_editor.h"
 
+#include "protocol/value_encoding.h"
+#include "protocol/value_types.h"
+#include "ui/message_boxes.h"
+#include "ui/param_editing.h"
 #include "ui/program_settings.h"
 #include "ui/program_files.h"
 
@@ -279,6 +283,19 @@ int TfmPopup::exec()
     if (QWidget* owner = parentWidget())
         move(owner->frameGeometry().center() - rect().center());
     return QDialog::exec();
+}
+
+void TfmPopup::accept()
+{
+    if (Page() == tsDateTime) {
+        const QString error = ValueWriteError(DateTime(), vtDateTime);
+        if (!error.isEmpty()) {
+            ShowWarningBox(kBadValueText + QStringLiteral(": ") + error);
+            m_date->setFocus();
+            return;
+        }
+    }
+    QDialog::accept();
 }
 
 void TfmPopup::keyPressEvent(QKeyEvent* event)

@@ -57,6 +57,9 @@ public:
     QCheckBox* LazyWriteBox() const { return m_lazy; }
 
     int exec() override;
+    // A date the wire cannot carry is refused here, with the reason, and the
+    // editor stays open for another one.
+    void accept() override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

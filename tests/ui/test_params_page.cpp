@@ -466,6 +466,43 @@ private slots:
         QCOMPARE(f.Engine.Counters().RequestsReceived, before);
     }
 
+    // The editor itself refuses a year the wire cannot carry, says why, and
+    // stays open; nothing is sent and the row keeps its value.
+    void editorRefusesYearsOutsideTheWire_data()
+    {
+        QTest::addColumn<QDateTime>("picked");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("1999") << QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59))
+                              << QStringLiteral("Введено некорретное значение параметра: год 1999 вне диапазона 2000-2099");
+        QTest::newRow("2100") << QDateTime(QDate(2100, 1, 1), QTime(0, 0, 0))
+                              << QStringLiteral("Введено некорретное значение параметра: год 2100 вне диапазона 2000-2099");
+    }
+    void editorRefusesYearsOutsideTheWire()
+    {
+        QFETCH(QDateTime, picked);
+        QFETCH(QString, warning);
+        TUiFixture f;
+        TPage p(f);
+        p.Prepare();
+        p.ReadAll();
+        const QString before = p.Text(125);
+        const qint64 requests = f.Engine.Counters().RequestsReceived;
+        const qsizetype boxes = f.Boxes.Requests.size();
+        bool stayedOpen = false;
+        QStringList shown;
+        p.Edit(125, [&](TfmPopup* d) {
+            QCOMPARE(d->Page(), TfmPopup::tsDateTime);
+            d->SetDateTime(picked);
+            d->accept();
+            stayedOpen = d->isVisible();
+            shown = f.Boxes.Texts().mid(boxes);
+        });
+        QVERIFY(stayedOpen);
+        QCOMPARE(shown, QStringList{warning});
+        QCOMPARE(f.Engine.Counters().RequestsReceived, requests);
+        QCOMPARE(p.Text(125), before);
+    }
+
     void readOnlyIsNotEdited()
     {
         TUiFixture f;
