@@ -2,6 +2,7 @@
 
 #include "protocol/exceptions.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSerialPort>
 #include <QSettings>
@@ -97,8 +98,17 @@ public:
     }
     ~TPortLease()
     {
-        if (m_port)
-            m_port->moveToThread(nullptr);
+        if (!m_port)
+            return;
+        // Moving away makes the port's socket notifiers post themselves a
+        // deferred re-enable, which no thread ever delivers here. Left
+        // alone, those events went back and forth with every lease, one
+        // more each time, and every move walked them all: an exchange cost
+        // grew with the number made before it.
+        QCoreApplication::removePostedEvents(m_port.get());
+        for (QObject* child : m_port->findChildren<QObject*>())
+            QCoreApplication::removePostedEvents(child);
+        m_port->moveToThread(nullptr);
     }
     TPortLease(const TPortLease&) = delete;
     TPortLease& operator=(const TPortLease&) = delete;
