@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -45,10 +46,11 @@ QString ErrnoText(const char* what)
     return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
 }
 
-// Every byte costs 10 bit times: start, eight data bits, stop.
-qint64 WireNanoseconds(qint64 bytes, int baud)
+// Every byte costs 10 bit times: start, eight data bits, stop. Rounded up,
+// so that the line is never faster than its rate.
+std::chrono::nanoseconds WireTime(qint64 bytes, int baud)
 {
-    return bytes * 10 * 1000000000LL / baud;
+    return std::chrono::nanoseconds((bytes * 10 * 1000000000LL + baud - 1) / baud);
 }
 
 } // namespace
@@ -167,14 +169,12 @@ bool TSimPty::RateMatches() const
     return ::cfgetospeed(&tio) == want;
 }
 
-bool TSimPty::Wait(qint64 nanoseconds) const
+bool TSimPty::WaitUntil(TClock::time_point until) const
 {
-    using TClock = std::chrono::steady_clock;
-    const auto until = TClock::now() + std::chrono::nanoseconds(std::max<qint64>(0, nanoseconds));
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - TClock::now()).count();
-        timespec ts{static_cast<time_t>(std::max<qint64>(0, left) / 1000000000),
-                    static_cast<long>(std::max<qint64>(0, left) % 1000000000)};
+        const auto left = std::max<qint64>(
+            0, std::chrono::duration_cast<std::chrono::nanoseconds>(until - TClock::now()).count());
+        timespec ts{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
         pollfd fd{m_stop, POLLIN, 0};
         const int r = ::ppoll(&fd, 1, &ts, nullptr);
         if (r > 0)
@@ -184,19 +184,23 @@ bool TSimPty::Wait(qint64 nanoseconds) const
     }
 }
 
-bool TSimPty::Send(const QByteArray& bytes)
+bool TSimPty::Send(const QByteArray& bytes, TClock::time_point& line)
 {
     const int baud = m_baud;
     // About 2 ms of line time per write, so a reader sees the answer arrive
     // in pieces as it would from a serial port.
     const qsizetype chunk = std::max(1, baud / 10 / 500);
-    // Paced against the start, so the sleeps' overshoot does not add up.
-    const auto start = std::chrono::steady_clock::now();
+    // Each piece goes to the reader once its last bit would be in, reckoned
+    // from when the first bit went out: never before a line could bring it,
+    // and a late wake-up is caught up rather than added to the answer.
+    const TClock::time_point start = line;
     for (qsizetype at = 0; at < bytes.size();) {
         const qsizetype n = std::min(chunk, bytes.size() - at);
+        if (!WaitUntil(start + WireTime(at + n, baud)))
+            return false;
         const ssize_t written = ::write(m_master, bytes.constData() + at, size_t(n));
         if (written < 0 && errno != EAGAIN && errno != EINTR)
-            return true; // the line is gone; nothing more to send
+            break; // the line is gone; nothing more to send
         if (written <= 0) {
             // Nobody reads the port and its input is full: what a closed port
             // would have lost anyway.
@@ -206,15 +210,13 @@ bool TSimPty::Send(const QByteArray& bytes)
                 return false;
             if (r == 0) {
                 ::tcflush(m_slave, TCIFLUSH);
-                return true;
+                break;
             }
             continue;
         }
         at += written;
-        const auto due = start + std::chrono::nanoseconds(WireNanoseconds(at, baud));
-        if (!Wait(std::chrono::duration_cast<std::chrono::nanoseconds>(due - std::chrono::steady_clock::now()).count()))
-            return false;
     }
+    line = start + WireTime(bytes.size(), baud);
     return true;
 }
 
@@ -227,16 +229,16 @@ void TSimPty::Answer(const QByteArray& request)
     // The request is here at once, but on a line it would still be coming
     // in: the answer starts once it has come in whole, and the simulator's
     // own work meanwhile is hidden in that time, as a controller's would be.
-    const auto arrived = std::chrono::steady_clock::now() + std::chrono::nanoseconds(WireNanoseconds(request.size(), m_baud));
+    // Work that takes longer delays the answer.
+    TClock::time_point line = TClock::now() + WireTime(request.size(), m_baud);
     const int baudBefore = m_engine.Device().Baud();
     const TSimReply reply = m_engine.Handle(request);
-    if (!Wait(std::chrono::duration_cast<std::chrono::nanoseconds>(arrived - std::chrono::steady_clock::now()).count()))
+    line = std::max(line, TClock::now());
+    if (!Send(reply.Echo, line) || reply.Wire.isEmpty())
         return;
-    if (!Send(reply.Echo))
+    line += std::chrono::milliseconds(reply.DelayMs);
+    if (!Send(reply.Wire, line))
         return;
-    if (reply.Wire.isEmpty() || !Wait(qint64(reply.DelayMs) * 1000000))
-        return;
-    Send(reply.Wire);
     // A control-system speed this request wrote takes effect once its answer is out.
     if (const int baud = m_engine.Device().Baud(); baud != baudBefore)
         SetBaudRate(baud);
@@ -244,6 +246,9 @@ void TSimPty::Answer(const QByteArray& request)
 
 void TSimPty::Serve()
 {
+    // The line's pacing rests on this thread's sleeps; the default slack
+    // would let each answer's last piece come up to 50 us late.
+    ::prctl(PR_SET_TIMERSLACK, 1UL);
     TFrameReceiver receiver(TFrameReceiver::rvSerial);
     char buffer[256];
     for (;;) {
@@ -257,7 +262,7 @@ void TSimPty::Serve()
             return;
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             // Not expected while the slave is held open; do not spin on it.
-            if (!Wait(10000000))
+            if (!WaitUntil(TClock::now() + std::chrono::milliseconds(10)))
                 return;
             continue;
         }

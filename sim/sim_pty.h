@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 class TSimEngine;
@@ -45,9 +46,12 @@ private:
     void Serve();
     void Answer(const QByteArray& request);
     bool RateMatches() const;
+    using TClock = std::chrono::steady_clock;
     // False when a stop was asked for meanwhile.
-    bool Wait(qint64 nanoseconds) const;
-    bool Send(const QByteArray& bytes);
+    bool WaitUntil(TClock::time_point until) const;
+    // Puts bytes on the line from the moment line, paced at the baud rate;
+    // line then holds when the last bit is out. False on a stop.
+    bool Send(const QByteArray& bytes, TClock::time_point& line);
     void CloseAll();
 
     TSimEngine& m_engine;
