@@ -6,21 +6,8 @@
 
 #include "operations/log_params_action.h"
 #include "operations/transfer_mode_action.h"
-#include "protocol/error_codes.h"
 
 namespace {
-
-// The step message of a code ends with the code's message; a bare code of
-// class 2 is the controller saying it does not know the command.
-bool NotSupported(const QString& errText)
-{
-    for (const QString& line : errText.split(QStringLiteral("\r\n"))) {
-        const QString code = line.section(QStringLiteral(": "), -1);
-        if (IsErrorCode(code) && InClass(code, 2))
-            return true;
-    }
-    return false;
-}
 
 int RunTransfer(const QStringList& argv)
 {
@@ -30,15 +17,15 @@ int RunTransfer(const QStringList& argv)
     auto list = std::make_unique<TActionList>(&link->Driver(), -1, QStringLiteral("Вход в режим преобразования"));
     list->Add<TActionEnterTransMode>();
     const QString err = link->RunBatch(std::move(list));
-    // A controller that passes the line on stops answering at once.
-    if (err.isEmpty() || err.contains(QStringLiteral("Нет связи с устройством")) ||
-        err.contains(QStringLiteral("Устройство не отвечает"))) {
+    switch (TransferOutcome(err)) {
+    case TTransferOutcome::Entered:
         PrintLine(QStringLiteral("Transfer mode: the controller passes the line on to the device behind it"));
         return kExitOk;
-    }
-    if (NotSupported(err)) {
+    case TTransferOutcome::Unsupported:
         PrintError(QStringLiteral("kelvo-cli transfer: Команда не поддерживается устройством"));
         return kExitFailure;
+    case TTransferOutcome::Failed:
+        break;
     }
     return ReportBatch(err);
 }

@@ -4,6 +4,7 @@
 #include "driver/exchanger.h"
 #include "driver/running_batch.h"
 #include "protocol/command_packing.h"
+#include "protocol/error_meaning.h"
 #include "protocol/exceptions.h"
 
 #include <QSet>
@@ -35,7 +36,7 @@ int TCommandOps::ReadTable(int table, QList<TTableRec>& recs, const QString& cap
             QString code;
             if (m_x.CheckAnswer(code) || !m_x.Session().Started())
                 return;
-            if (InClass(code, 101)) {
+            if (IsBusyCode(code)) {
                 m_x.Batch().SetListError(QString());
                 if (send >= kTableSends)
                     throw EKelvoException(QStringLiteral("Команда не может быть выполнена в данной ситуации"));

@@ -2,6 +2,7 @@
 
 #include "channels/kelvo_canal.h"
 #include "driver/running_batch.h"
+#include "protocol/error_meaning.h"
 #include "protocol/exceptions.h"
 #include "protocol/secure_envelope.h"
 #include "trace/exchange_view.h"
@@ -64,14 +65,14 @@ bool TExchanger::Resend(const QString& caption)
 bool TExchanger::Transact(const QString& caption)
 {
     if (!m_channel)
-        throw ENoLinkException(QStringLiteral("Нет связи с устройством"));
+        throw ENoLinkException(kNoLinkText);
     for (int mismatches = 0;;) {
         QByteArray answer;
         const bool received = m_channel->Exchange(m_request, answer, caption);
         if (!m_innerTrace.isEmpty())
             AddViewLine(QStringLiteral(">>"), m_innerTrace);
         if (!received)
-            throw ENoLinkException(QStringLiteral("Нет связи с устройством"));
+            throw ENoLinkException(kNoLinkText);
         m_session.MarkStarted();
         m_main.SetSource(answer);
         QString& code = m_answerCode;
@@ -87,9 +88,9 @@ bool TExchanger::Transact(const QString& caption)
             LogEvent(QStringLiteral("Рассинхронизация пакетов. Прерываем операцию"));
             throw EKelvoException(QStringLiteral("Рассинхронизация пакетов"));
         }
-        if (InClass(code, 16))
+        if (IsProtectedModeCode(code))
             throw EKelvoException(QStringLiteral("Устройство находится в защищенном режиме. Введите пароль"));
-        if (InClass(code, 15)) {
+        if (IsSessionLapseCode(code)) {
             m_session.MarkLapsed();
             m_batch.SetListError(QString());
         }
@@ -122,7 +123,7 @@ bool TExchanger::CheckReader(TkhParser& reader, bool frame, QString& code)
                 if (arg->Kind() != TArgKind::ErrCode)
                     continue;
                 code = static_cast<const TkhErrCode*>(arg.get())->Text();
-                if (!InClass(code, 15))
+                if (!IsSessionLapseCode(code))
                     m_batch.AddListError(StepErrorText(m_batch.CurrentCaption(), cmd->Code(), code));
                 ok = false;
                 break;

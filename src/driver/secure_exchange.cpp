@@ -9,6 +9,7 @@
 #include "channels/kelvo_canal.h"
 #include "driver/running_batch.h"
 #include "protocol/command_spans.h"
+#include "protocol/error_meaning.h"
 #include "protocol/exceptions.h"
 #include "protocol/secure_envelope.h"
 #include "trace/exchange_view.h"
@@ -16,7 +17,6 @@
 namespace {
 
 constexpr int kEnvelopeCommand = 99;
-const QString kNoLink = QStringLiteral("Нет связи с устройством");
 
 // The inner request shown with every send of one secure round.
 class TInnerTrace {
@@ -27,11 +27,6 @@ public:
 private:
     QByteArray& m_slot;
 };
-
-bool Rejected(const QString& code)
-{
-    return InClass(code, 4) || InClass(code, 7);
-}
 
 } // namespace
 
@@ -50,7 +45,7 @@ bool TExchanger::SecureExchange(const QString& caption)
     for (bool retried = false;;) {
         if (m_crypt.NeedsSession()) {
             const QString error = StartSecureSession();
-            if (error == kNoLink)
+            if (error == kNoLinkText)
                 throw ENoLinkException(error);
             if (!error.isEmpty()) {
                 // The error (a code is shown with its message) once, not
@@ -74,7 +69,7 @@ bool TExchanger::SecureExchange(const QString& caption)
         const QString code = m_answerCode;
         if (code.isEmpty())
             break;
-        if (!Rejected(code)) {
+        if (!IsSecureRefusalCode(code)) {
             // Whoever reads the inner answer finds the envelope's code.
             const QByteArray outer = m_main.Source();
             QList<QPair<QByteArray, TNibbleSpan>> pieces;
@@ -87,7 +82,7 @@ bool TExchanger::SecureExchange(const QString& caption)
         }
         m_batch.SetListError(errorsBefore);
         if (retried)
-            throw EKelvoException(InClass(code, 7) ? QStringLiteral("Пароль неверен")
+            throw EKelvoException(IsWrongPasswordCode(code) ? QStringLiteral("Пароль неверен")
                                                    : QStringLiteral("Команда не может быть выполнена в данной ситуации"));
         retried = true;
         m_crypt.ResetSession();
@@ -102,13 +97,13 @@ bool TExchanger::SecureExchange(const QString& caption)
         // The next request sets up a session of its own.
         m_crypt.ResetSession();
         LogEvent(QStringLiteral("Зашифрованный ответ не прошел проверку контрольной суммы"));
-        throw ENoLinkException(kNoLink);
+        throw ENoLinkException(kNoLinkText);
     }
     m_innerAnswer.SetSource(*inner);
     m_innerAnswer.SetPositioned();
     AddViewLine(QStringLiteral("<<"), *inner);
     QString code;
-    if (!CheckReader(m_innerAnswer, false, code) && InClass(code, 15)) {
+    if (!CheckReader(m_innerAnswer, false, code) && IsSessionLapseCode(code)) {
         m_session.MarkLapsed();
         m_batch.SetListError(QString());
         return false;
@@ -129,7 +124,7 @@ QString TExchanger::StartSecureSession()
         setup.Finish();
         QByteArray answer;
         if (!m_channel || !m_channel->Exchange(setup.Bytes(), answer, QStringLiteral("Установка соединения")))
-            return kNoLink;
+            return kNoLinkText;
         // Any valid answer counts as a session with the controller.
         m_session.MarkStarted();
         TkhParser reader;

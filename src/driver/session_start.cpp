@@ -1,7 +1,7 @@
 #include "driver/session_start.h"
 
 #include "driver/kelvo_driver.h"
-#include "protocol/error_codes.h"
+#include "protocol/error_meaning.h"
 
 TActionSessionStart::TActionSessionStart(int proposedSize)
     : TAction(QStringLiteral("Начало обмена")), m_proposedSize(proposedSize)
@@ -22,7 +22,7 @@ bool TActionSessionStart::Execute()
     if (!x.CheckAnswer(code)) {
         // A controller that does not know the command keeps the default size;
         // that is no error of the batch.
-        if (InClass(code, 2)) {
+        if (IsUnknownCommandCode(code)) {
             d->SetListError(errorsBefore);
             d->Session().SessionStarted(TSession::kDefaultPacketSize);
             return true;

@@ -6,6 +6,7 @@
 #include "journals/journal_progress.h"
 #include "journals/journal_requests.h"
 #include "journals/local_db.h"
+#include "protocol/error_meaning.h"
 #include "protocol/exceptions.h"
 
 #include <optional>
@@ -109,14 +110,14 @@ TActionReadEvents::TMethod TActionReadEvents::Probe()
         QString code;
         if (x.CheckAnswer(code))
             return mdEventCommand;
-        if (IsClass4(code)) {
+        if (IsNotReadyCode(code)) {
             if (probe == kProbes)
                 throw EKelvoException(QStringLiteral("Устройство не готово"));
             // A busy controller that then answers leaves no error behind.
             d.SetListError(QString());
             continue;
         }
-        if (InClass(code, 2)) {
+        if (IsUnknownCommandCode(code)) {
             d.SetListError(QString());
             return mdTable;
         }
@@ -198,7 +199,7 @@ bool TActionReadEvents::ReadByCommand(qint64 count, qint64 lowest)
         const qint64 read = m_read - readBefore;
         d.LogComment(QStringLiteral("Событие №%1").arg(from));
         BuildEventRequest(from, count > 0 ? count - read : 0, true);
-        if (!SendJournalRequest(d, Caption, IsClass4))
+        if (!SendJournalRequest(d, Caption, IsNotReadyCode))
             return false;
 
         int commands = 0;
@@ -277,7 +278,7 @@ bool TActionReadEvents::ReadByTable()
                 throw EKelvoException(NoRoomText());
         }
         m_start = next + 1;
-        if (!SendJournalRequest(d, Caption, IsCode101))
+        if (!SendJournalRequest(d, Caption, IsBusyCode))
             return false;
         int got = 0;
         while (got < n) {
@@ -336,7 +337,7 @@ qint64 TActionReadEvents::FindFirstOnOrAfter(const QDate& day, bool& lapsed)
     if (!p.BeginCommand(kEventCommand) || !p.AddSkip(1) || !p.AddInteger(1) || !p.BeginCommand(kEventCommand) ||
         !p.AddInteger(1))
         throw EKelvoException(NoRoomText());
-    if (!SendJournalRequest(d, Caption, IsClass4)) {
+    if (!SendJournalRequest(d, Caption, IsNotReadyCode)) {
         lapsed = true;
         return 0;
     }
@@ -348,7 +349,7 @@ qint64 TActionReadEvents::FindFirstOnOrAfter(const QDate& day, bool& lapsed)
         CheckAbort();
         const quint64 middle = (lower + upper) / 2;
         BuildEventRequest(qint64(middle), 1, false);
-        if (!SendJournalRequest(d, Caption, IsClass4)) {
+        if (!SendJournalRequest(d, Caption, IsNotReadyCode)) {
             lapsed = true;
             return 0;
         }

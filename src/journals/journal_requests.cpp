@@ -2,7 +2,7 @@
 
 #include "channels/kelvo_canal.h"
 #include "driver/kelvo_driver.h"
-#include "protocol/error_codes.h"
+#include "protocol/error_meaning.h"
 #include "protocol/exceptions.h"
 
 #include <QThread>
@@ -13,16 +13,6 @@ constexpr int kSends = 10;
 constexpr int kBusyPauseMs = 200;
 
 } // namespace
-
-bool IsClass4(const QString& code)
-{
-    return InClass(code, 4);
-}
-
-bool IsCode101(const QString& code)
-{
-    return InClass(code, 101);
-}
 
 QString NoCommandText()
 {

@@ -13,9 +13,6 @@ class TKelvoDriver;
 // any other code fails with its text. False when the session lapsed: the
 // driver starts a new one and runs the action again.
 bool SendJournalRequest(TKelvoDriver& driver, const QString& caption, bool (*busy)(const QString& code));
-// Class 4 ("4", "4.x"), and code 101.
-bool IsClass4(const QString& code);
-bool IsCode101(const QString& code);
 
 // The channel's time-out raised for as long as the object lives.
 class TRaisedTimeout {

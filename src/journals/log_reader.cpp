@@ -1,10 +1,12 @@
 #include "journals/log_reader.h"
 
+#include "driver/batched_requests.h"
 #include "driver/kelvo_driver.h"
 #include "journals/journal_progress.h"
 #include "journals/journal_requests.h"
 #include "journals/local_db.h"
 #include "protocol/cp1251.h"
+#include "protocol/error_meaning.h"
 #include "protocol/exceptions.h"
 
 namespace {
@@ -63,7 +65,7 @@ bool TActionReadLog::ReadBlocks()
         if (!p.BeginCommand(kLogCommand) || !p.AddInteger(m_offset))
             throw EKelvoException(QStringLiteral("Не удалось сформировать пакет - недостаточно места ни для одной команды"));
         d.LogComment(QStringLiteral("Смещение %1").arg(m_offset));
-        if (!SendJournalRequest(d, Caption, IsClass4))
+        if (!SendJournalRequest(d, Caption, IsNotReadyCode))
             return false;
         int commands = 0;
         while (auto cmd = d.Exchanger().Reader().NextCommand()) {

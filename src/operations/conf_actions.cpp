@@ -2,7 +2,9 @@
 
 #include "driver/kelvo_driver.h"
 #include "model/param.h"
+#include "operations/first_refusal.h"
 #include "operations/register_actions.h"
+#include "protocol/error_meaning.h"
 #include "protocol/exceptions.h"
 
 namespace {
@@ -18,27 +20,6 @@ qint64 FirstValue(const TRegRec& rec)
 {
     return rec.Value.Item(0).toLongLong();
 }
-
-// Error codes that the read lets stand while it clears the batch's text for
-// unsupported registers. The exchange reports only the first code of each
-// answer, so clearing for a code 5 can take away the message of a real
-// refusal met in the same answer: this puts it back.
-class TStandingCodes {
-public:
-    void Note(const QString& code)
-    {
-        if (!code.isEmpty() && !IsUnsupportedCode(code) && m_first.isEmpty())
-            m_first = code;
-    }
-    void Restore(TKelvoDriver& driver, const QString& caption) const
-    {
-        if (!m_first.isEmpty() && driver.ListError().isEmpty())
-            driver.AddListError(driver.StepErrorText(caption, kCmdReadReg, m_first));
-    }
-
-private:
-    QString m_first;
-};
 
 TRegArray ConfWriteRegs(const TConfRec& conf)
 {
@@ -133,7 +114,8 @@ bool TActionReadConf::ReadSides()
         regs << TRegRec(SideRegAddress(crHoseCount, s), vtInteger) << TRegRec(SideRegAddress(crSideAddr, s), vtInteger);
     driver.Registers().ReadRegs(regs, kSidesCaption, false);
 
-    TStandingCodes standing;
+    // The read clears the batch's text for unsupported registers.
+    TFirstRefusal refusal(IsUnsupportedCode);
     for (int s = 1; s <= Conf.sideCount; ++s) {
         TConfSideRec& side = Conf.Sides[size_t(s - 1)];
         const TRegRec& count = regs[2 * (s - 1)];
@@ -147,7 +129,7 @@ bool TActionReadConf::ReadSides()
             Conf.nozzleCountChange = false;
             if (IsUnsupportedCode(count.ErrText))
                 driver.SetListError(QString());
-            standing.Note(count.ErrText);
+            refusal.Note(count.ErrText);
         }
         if (addr.ErrText.isEmpty()) {
             side.addr = quint8(FirstValue(addr));
@@ -155,10 +137,10 @@ bool TActionReadConf::ReadSides()
             Conf.allowSideAddr = false;
             if (IsUnsupportedCode(addr.ErrText))
                 driver.SetListError(QString());
-            standing.Note(addr.ErrText);
+            refusal.Note(addr.ErrText);
         }
     }
-    standing.Restore(driver, Caption);
+    refusal.Restore(driver, Caption, kCmdReadReg);
     return true;
 }
 
@@ -180,7 +162,8 @@ bool TActionReadConf::ReadHoses()
     regs << TRegRec(RegAddressOf(crTankCount), vtInteger);
     driver.Registers().ReadRegs(regs, kHosesCaption, false);
 
-    TStandingCodes standing;
+    // The read clears the batch's text for unsupported registers.
+    TFirstRefusal refusal(IsUnsupportedCode);
     int i = 0;
     for (int s = 1; s <= Conf.sideCount; ++s) {
         TConfSideRec& side = Conf.Sides[size_t(s - 1)];
@@ -197,7 +180,7 @@ bool TActionReadConf::ReadHoses()
             if (inUse.ErrText.isEmpty())
                 hose.active = FirstValue(inUse) == 1;
             hose.Tank = tank.ErrText.isEmpty() ? quint8(FirstValue(tank)) : 0;
-            standing.Note(tank.ErrText);
+            refusal.Note(tank.ErrText);
             for (const TRegRec* r : {&addr, &fuel, &inUse}) {
                 if (r->ErrText.isEmpty())
                     continue;
@@ -212,7 +195,7 @@ bool TActionReadConf::ReadHoses()
 
     const TRegRec& variant = regs[tail];
     ProjectVariant = variant.ErrText.isEmpty() ? qint32(FirstValue(variant)) : 0;
-    standing.Note(variant.ErrText);
+    refusal.Note(variant.ErrText);
 
     for (int p = 0; p < kConfProtocols; ++p) {
         const TRegRec& name = regs[tail + 1 + p];
@@ -228,8 +211,8 @@ bool TActionReadConf::ReadHoses()
 
     const TRegRec& tanks = regs[tail + 1 + kConfProtocols];
     Conf.TankCount = tanks.ErrText.isEmpty() ? qint32(FirstValue(tanks)) : 0;
-    standing.Note(tanks.ErrText);
-    standing.Restore(driver, Caption);
+    refusal.Note(tanks.ErrText);
+    refusal.Restore(driver, Caption, kCmdReadReg);
     return true;
 }
 

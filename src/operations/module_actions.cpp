@@ -1,7 +1,7 @@
 #include "operations/module_actions.h"
 
 #include "driver/kelvo_driver.h"
-#include "protocol/error_codes.h"
+#include "protocol/error_meaning.h"
 
 namespace {
 
@@ -14,8 +14,7 @@ QString OrDefault(const QString& caption, const char* def)
 
 bool EndsModuleSeries(const QString& errText)
 {
-    return InClass(errText, 16) || InClass(errText, 15) ||
-           errText.compare(QStringLiteral("Нет связи с устройством"), Qt::CaseInsensitive) == 0;
+    return IsProtectedModeCode(errText) || IsSessionLapseCode(errText) || IsNoLinkText(errText);
 }
 
 TActionReadModReg::TActionReadModReg(const TRegAddress& addr, const QString& caption, const QVariant& item,

@@ -1,7 +1,7 @@
 #include "operations/register_actions.h"
 
 #include "driver/kelvo_driver.h"
-#include "protocol/error_codes.h"
+#include "protocol/error_meaning.h"
 #include "protocol/exceptions.h"
 
 namespace {
@@ -14,17 +14,11 @@ const QString kWriteRegCaption = QStringLiteral("Запись параметра
 const QString kReadAllCaption = QStringLiteral("Чтение регистров");
 const QString kWriteAllCaption = QStringLiteral("Запись регистров");
 
-// The batch's error text names code 5 of a register command last and only
-// there: the bare code, or the message the driver gives it for register
-// commands (which is what it always gives, so the bare form alone would
-// never match).
-bool EndsWithUnsupported(const QString& text)
+// Not supported and temporarily unavailable are states of a register, not
+// failures of a read.
+bool IsNoReadFailure(const QString& code)
 {
-    const QString suffixes[] = {QStringLiteral(": 5"), QStringLiteral(": ") + BuiltInText(kCmdReadReg, QStringLiteral("5"))};
-    for (const QString& suffix : suffixes)
-        if (text.endsWith(suffix) && text.indexOf(suffix) == text.size() - suffix.size())
-            return true;
-    return false;
+    return IsUnsupportedCode(code) || IsUnavailableCode(code);
 }
 
 } // namespace
@@ -72,16 +66,6 @@ TRegAddress ParamRegAddress(const TParam& param, const TSelectorTable& selectors
     if (pos && selectors[param.Group] > 1)
         addr[static_cast<size_t>(pos)] = selectors[param.Group];
     return addr;
-}
-
-bool IsUnsupportedCode(const QString& code)
-{
-    return code.startsWith(QLatin1Char('5'));
-}
-
-bool IsUnavailableCode(const QString& code)
-{
-    return code.startsWith(QLatin1String("4.5"));
 }
 
 // --- single register
@@ -164,11 +148,7 @@ bool TActionReadAllReg::Execute()
         // this action again, so these answers are no results.
         if (!driver.SessionIsStarted())
             return false;
-        const QString failure = TakeResults(int(m_regs.size()));
-        // An unsupported register after a refused one must not turn the
-        // refusal into a clean read.
-        if (!failure.isEmpty() && driver.ListError().isEmpty())
-            driver.AddListError(driver.StepErrorText(Caption, kCmdReadReg, failure));
+        TakeResults(int(m_regs.size())).Restore(driver, Caption, kCmdReadReg);
         return true;
     } catch (const std::exception& e) {
         // What was read before the failure still goes into the catalogue.
@@ -179,10 +159,10 @@ bool TActionReadAllReg::Execute()
     }
 }
 
-QString TActionReadAllReg::TakeResults(int count)
+TFirstRefusal TActionReadAllReg::TakeResults(int count)
 {
     TKelvoDriver& driver = *Driver();
-    QString failure;
+    TFirstRefusal refusal(IsNoReadFailure);
     for (int k = 0; k < count; ++k) {
         const QString& code = m_regs[k].ErrText;
         TResult result{m_positions[k], m_regs[k].Value, QString()};
@@ -195,13 +175,12 @@ QString TActionReadAllReg::TakeResults(int count)
                 driver.SetListError(QString());
             } else {
                 result.StatusText = QStringLiteral("Ошибка: код ") + code;
-                if (failure.isEmpty())
-                    failure = code;
             }
+            refusal.Note(code);
         }
         m_results << result;
     }
-    return failure;
+    return refusal;
 }
 
 bool TActionReadAllReg::callAfter()
@@ -251,19 +230,16 @@ bool TActionWriteAllReg::Execute()
         const bool result = driver.Registers().WriteRegs(m_regs, Caption, &m_progress);
         if (!driver.SessionIsStarted())
             return false;
+        // The walk stops at the first refusal: a code 8 after it must not
+        // clear its message.
+        TFirstRefusal refusal(CountsAsWrittenCode);
         for (const TRegRec& reg : m_regs) {
-            if (reg.ErrText.isEmpty())
-                continue;
-            if (InClass(reg.ErrText, 8)) {
+            if (refusal.Note(reg.ErrText))
+                break;
+            if (!reg.ErrText.isEmpty())
                 driver.SetListError(QString());
-                continue;
-            }
-            // A code 8 earlier in the same answer took this refusal's
-            // message away (the exchange reports only an answer's first code).
-            if (driver.ListError().isEmpty())
-                driver.AddListError(driver.StepErrorText(Caption, kCmdWriteReg, reg.ErrText));
-            break;
         }
+        refusal.Restore(driver, Caption, kCmdWriteReg);
         return result;
     } catch (const std::exception& e) {
         driver.SetListError(ExceptionText(e));
@@ -298,7 +274,7 @@ bool TActionReadRegs::Execute()
     try {
         driver.Registers().ReadRegs(Regs, Caption, false);
         const QString err = driver.ListError();
-        if (err.contains(QLatin1String(": 5")) || err.contains(QStringLiteral("не поддерживается")))
+        if (MentionsUnsupported(err))
             driver.SetListError(QString());
         return true;
     } catch (const std::exception& e) {

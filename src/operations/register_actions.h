@@ -6,6 +6,7 @@
 
 #include "driver/action.h"
 #include "driver/batched_requests.h"
+#include "operations/first_refusal.h"
 #include "protocol/records.h"
 #include "model/param.h"
 
@@ -43,11 +44,6 @@ TRegAddress GroupRegAddress(qint32 code, int group, qint32 number);
 // The entry's first register followed by thirty fields of 1; the group's
 // address position gets the selector's number when it is above 1.
 TRegAddress ParamRegAddress(const TParam& param, const TSelectorTable& selectors);
-
-// How error codes read: the tests are on the beginning of the text, so 5.2
-// counts as not supported like 5.
-bool IsUnsupportedCode(const QString& code);
-bool IsUnavailableCode(const QString& code);
 
 class TActionReadReg : public TAction {
 public:
@@ -108,9 +104,9 @@ private:
         TValueEx Value;
         QString StatusText; // empty: leave the entry's as it is
     };
-    // The results of the first count registers; the first code that is an
-    // error of its entry.
-    QString TakeResults(int count);
+    // The results of the first count registers, and the first code that is
+    // an error of its entry.
+    TFirstRefusal TakeResults(int count);
 
     TParamList* m_list;
     TSelectionSet m_selection;

@@ -1,6 +1,7 @@
 #include "operations/transfer_mode_action.h"
 
 #include "driver/kelvo_driver.h"
+#include "protocol/error_meaning.h"
 
 TActionEnterTransMode::TActionEnterTransMode(qint32 argument, const QString& caption)
     : TAction(caption), Argument(argument)
@@ -17,4 +18,13 @@ bool TActionEnterTransMode::Execute()
         cmd.Add(arg);
     }
     return Driver()->Commands().SendCmd(cmd, Caption.isEmpty() ? QStringLiteral("Переход в режим преобразования") : Caption);
+}
+
+TTransferOutcome TransferOutcome(const QString& batchText)
+{
+    if (batchText.isEmpty())
+        return TTransferOutcome::Entered;
+    if (EndsWithUnknownCommand(batchText))
+        return TTransferOutcome::Unsupported;
+    return MentionsLostLink(batchText) ? TTransferOutcome::Entered : TTransferOutcome::Failed;
 }

@@ -16,3 +16,8 @@ public:
 
     const qint32 Argument;
 };
+
+// What the batch that entered transfer mode ended in. A controller that
+// passes the line on stops answering at once, so a lost link is success.
+enum class TTransferOutcome { Entered, Unsupported, Failed };
+TTransferOutcome TransferOutcome(const QString& batchText);

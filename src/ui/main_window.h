@@ -33,10 +33,6 @@ class TfPort;
 class TfRandPar;
 class TSecureControl;
 
-// A batch's error text that names a command the controller does not know
-// (a code of class 2).
-bool IsUnsupportedCommandText(const QString& errText);
-
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:

@@ -5,7 +5,7 @@
 
 #include "channels/kelvo_canal.h"
 #include "driver/kelvo_driver.h"
-#include "protocol/error_codes.h"
+#include "operations/transfer_mode_action.h"
 #include "ui/message_boxes.h"
 #include "ui/over_mode_dialog.h"
 #include "ui/status_text.h"
@@ -14,17 +14,6 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QTimer>
-
-bool IsUnsupportedCommandText(const QString& errText)
-{
-    // The driver's step message ends in the code's text; a bare code of class
-    // 2 means the controller does not know the command.
-    const QString lastLine = errText.trimmed().split(QStringLiteral("\r\n")).last();
-    const qsizetype colon = lastLine.lastIndexOf(QStringLiteral(": "));
-    const QString tail = (colon >= 0 ? lastLine.mid(colon + 2) : lastLine).trimmed();
-    QString code;
-    return IsErrorCode(tail, &code) && code == tail && InClass(code, 2);
-}
 
 void TForm1::SetEnterTransModeAction(TActionMaker maker)
 {
@@ -59,15 +48,15 @@ void TForm1::ToggleTransferMode()
     auto batch = NewBatch();
     batch->Add(m_enterTransMode());
     RunBatch(std::move(batch), QStringLiteral("Вход в режим преобразования"), [this](const QString& err) {
-        if (!err.isEmpty() && IsUnsupportedCommandText(err)) {
+        switch (TransferOutcome(err)) {
+        case TTransferOutcome::Unsupported:
             ShowWarning(QStringLiteral("Команда не поддерживается устройством"));
             return;
-        }
-        // The connected controller stops answering once it passes traffic on.
-        if (!err.isEmpty() && !err.contains(QStringLiteral("Нет связи с устройством")) &&
-            !err.contains(QStringLiteral("Устройство не отвечает"))) {
+        case TTransferOutcome::Failed:
             ShowError(kErrorPrefix + err.trimmed());
             return;
+        case TTransferOutcome::Entered:
+            break;
         }
         m_keepAlive->start();
         m_modeLabel->setText(QStringLiteral("Настраивается устройство,\nподключенное через \"Kelvo-740\""));

@@ -3,6 +3,7 @@
 #include "driver/kelvo_driver.h"
 #include "model/param.h"
 #include "operations/register_actions.h"
+#include "protocol/error_meaning.h"
 #include "ui/help_resources.h"
 #include "ui/main_window.h"
 #include "ui/param_description.h"

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(TSimTransferMode)
+Q_DECLARE_METATYPE(TTransferOutcome)
 
 namespace {
 
@@ -35,10 +36,12 @@ private slots:
     {
         QTest::addColumn<TSimTransferMode>("mode");
         QTest::addColumn<QString>("errText");
-        QTest::newRow("answering") << TSimTransferMode::Answer << "";
-        QTest::newRow("silent") << TSimTransferMode::Silent << "Нет связи с устройством";
+        QTest::addColumn<TTransferOutcome>("outcome");
+        QTest::newRow("answering") << TSimTransferMode::Answer << "" << TTransferOutcome::Entered;
+        QTest::newRow("silent") << TSimTransferMode::Silent << "Нет связи с устройством" << TTransferOutcome::Entered;
         // The code's own message is already in the step message.
-        QTest::newRow("unsupported") << TSimTransferMode::Unsupported << "На шаге \"\" произошла ошибка: 2";
+        QTest::newRow("unsupported") << TSimTransferMode::Unsupported << "На шаге \"\" произошла ошибка: 2"
+                                     << TTransferOutcome::Unsupported;
     }
     // After the session start: 43 alone, sequence 11. The caption stays
     // empty; the exchange log names the request.
@@ -53,8 +56,30 @@ private slots:
         QCOMPARE(a->Caption, QString());
         const TBatchResult r = f.Run({a});
         QCOMPARE(r.ErrText, errText);
+        QFETCH(TTransferOutcome, outcome);
+        QCOMPARE(TransferOutcome(r.ErrText), outcome);
         QCOMPARE(f.Engine.Counters().LastRequest.toHex(' '), Hex("D0 07 00 B4 3D 52 77").toHex(' '));
         QCOMPARE(SimInTransferMode(f.Engine.Device()), mode != TSimTransferMode::Unsupported);
+    }
+
+    // Texts no simulator mode gives: a refusal with another code fails; a
+    // controller that hangs up mid-answer has entered the mode too.
+    void transferOutcome_data()
+    {
+        QTest::addColumn<QString>("errText");
+        QTest::addColumn<TTransferOutcome>("outcome");
+        const QString step = QStringLiteral("На шаге \"\" произошла ошибка: ");
+        QTest::newRow("class 2.3") << step + "2.3" << TTransferOutcome::Unsupported;
+        QTest::newRow("class 20") << step + "20" << TTransferOutcome::Failed;
+        QTest::newRow("class 3") << step + "3" << TTransferOutcome::Failed;
+        QTest::newRow("not answering") << QStringLiteral("Устройство не отвечает") << TTransferOutcome::Entered;
+        QTest::newRow("lost link after a step") << step + "3\r\nНет связи с устройством" << TTransferOutcome::Entered;
+    }
+    void transferOutcome()
+    {
+        QFETCH(QString, errText);
+        QFETCH(TTransferOutcome, outcome);
+        QCOMPARE(TransferOutcome(errText), outcome);
     }
 
     void transferArgument()

@@ -473,23 +473,6 @@ private slots:
         QVERIFY(all.contains(QLatin1String("*****")));
     }
 
-    void unsupportedCommandText_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("unsupported");
-        QTest::newRow("class 2") << QStringLiteral("На шаге \"\" произошла ошибка: 2\r\n") << true;
-        QTest::newRow("class 2.3") << QStringLiteral("На шаге \"\" произошла ошибка: 2.3") << true;
-        QTest::newRow("class 20") << QStringLiteral("На шаге \"\" произошла ошибка: 20") << false;
-        QTest::newRow("class 3") << QStringLiteral("На шаге \"\" произошла ошибка: 3") << false;
-        QTest::newRow("no link") << QStringLiteral("Нет связи с устройством") << false;
-    }
-    void unsupportedCommandText()
-    {
-        QFETCH(QString, text);
-        QFETCH(bool, unsupported);
-        QCOMPARE(IsUnsupportedCommandText(text), unsupported);
-    }
-
     // Entering the transfer mode, as the engineer sees it for each way the
     // connected controller can take the command.
     void enterTransferMode_data()
