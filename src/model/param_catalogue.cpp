@@ -251,9 +251,14 @@ bool IsInHouseWorkgroup(const QString& workgroup, const QString& fixed)
     return !workgroup.isEmpty() && workgroup == fixed;
 }
 
+bool InHouseModeNow()
+{
+    return IsInHouseWorkgroup(WorkgroupName(), InHouseWorkgroup());
+}
+
 bool InHouseMode()
 {
-    static const bool on = IsInHouseWorkgroup(WorkgroupName(), InHouseWorkgroup());
+    static const bool on = InHouseModeNow();
     return on;
 }
 

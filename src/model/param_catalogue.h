@@ -23,7 +23,9 @@ QString WorkgroupFromSambaConfig(const QString& path);
 QString InHouseWorkgroup();
 // Exact and case-sensitive; an empty workgroup never matches.
 bool IsInHouseWorkgroup(const QString& workgroup, const QString& fixed);
-// Computed on first use and then kept for the life of the process.
+// Decided from the workgroup and the setting as they are now.
+bool InHouseModeNow();
+// InHouseModeNow() on first use, then kept for the life of the process.
 bool InHouseMode();
 
 // Appends the main window's catalogue in its order; the in-house entries only

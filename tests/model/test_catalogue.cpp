@@ -90,6 +90,16 @@ private slots:
                 QVERIFY2(p->MinValue == QVariant(0), at);
             if (p->Kind == pkText)
                 QVERIFY2(p->DefaultValue.toString().isEmpty(), at);
+            // A shorthand that mixes up its arguments shows a default the
+            // value editor would refuse.
+            const bool numeric = p->Kind != pkText && p->Kind != pkDateTime;
+            const auto set = [](const QVariant& v) { return v.isValid() && v.toDouble() != kNoLimit; };
+            if (numeric && set(p->DefaultValue) && set(p->MinValue))
+                QVERIFY2(p->MinValue.toDouble() <= p->DefaultValue.toDouble(), at);
+            if (numeric && set(p->DefaultValue) && set(p->MaxValue))
+                QVERIFY2(p->DefaultValue.toDouble() <= p->MaxValue.toDouble(), at);
+            if (numeric && p->Access == paReadOnly)
+                QVERIFY2(!set(p->DefaultValue), at);
             QVERIFY2(p->Decimals == 0 || p->Kind == pkReal, at);
             QVERIFY2(p->DashDigits == 0 || p->Kind == pkInteger, at);
             QVERIFY2(!p->Hint.contains(QLatin1Char('\n')) || p->Hint.count(QStringLiteral("\r\n")) == p->Hint.count('\n'), at);
@@ -273,23 +283,40 @@ private slots:
         QCOMPARE(WorkgroupFromSambaConfig(dir.filePath(QStringLiteral("missing.conf"))), QString());
     }
 
-    // The fixed name is a setting; the mode is decided once and then kept.
+    // The fixed name is a setting, and the workgroup is compared with it.
     void inHouseMode()
     {
+        QSettings settings(QStringLiteral("Kelvo"), QStringLiteral("Z740I"));
+        settings.remove(kInHouseWorkgroupKey);
         QCOMPARE(InHouseWorkgroup(), kDefaultInHouseWorkgroup);
-        QSettings(QStringLiteral("Kelvo"), QStringLiteral("Z740I")).setValue(kInHouseWorkgroupKey, QStringLiteral("ЛАБ-7"));
+        settings.setValue(kInHouseWorkgroupKey, QStringLiteral("ЛАБ-7"));
         QCOMPARE(InHouseWorkgroup(), QStringLiteral("ЛАБ-7"));
 
         qputenv(kWorkgroupVariable, QStringLiteral("ЛАБ-7").toUtf8());
         QCOMPARE(WorkgroupName(), QStringLiteral("ЛАБ-7"));
-        QVERIFY(InHouseMode());
+        QVERIFY(InHouseModeNow());
+        qputenv(kWorkgroupVariable, "SOMEWHERE-ELSE");
+        QVERIFY(!InHouseModeNow());
+        qunsetenv(kWorkgroupVariable);
+        settings.remove(kInHouseWorkgroupKey);
+    }
+
+    // Whichever test asks first, the answer is kept: the catalogue does not
+    // change under a running window when the workgroup does.
+    void inHouseModeIsKept()
+    {
+        const bool first = InHouseMode();
+        QSettings settings(QStringLiteral("Kelvo"), QStringLiteral("Z740I"));
+        settings.setValue(kInHouseWorkgroupKey, QStringLiteral("ЛАБ-7"));
+        const QByteArray other = first ? QByteArray("SOMEWHERE-ELSE") : QStringLiteral("ЛАБ-7").toUtf8();
+        qputenv(kWorkgroupVariable, other);
+        QCOMPARE(InHouseModeNow(), !first);
+        QCOMPARE(InHouseMode(), first);
         TParamList list;
         BuildMainCatalogue(list);
-        QCOMPARE(list.Count(), 101);
-
-        qputenv(kWorkgroupVariable, "SOMEWHERE-ELSE");
-        QVERIFY(InHouseMode());
+        QCOMPARE(list.Count(), first ? 101 : 98);
         qunsetenv(kWorkgroupVariable);
+        settings.remove(kInHouseWorkgroupKey);
     }
 
 private:
