@@ -92,6 +92,36 @@ private slots:
         QCOMPARE(a.Value.Item(0).toInt(), 3);
     }
 
+    // A lower limit holds against the controller's larger size: the session
+    // starts again, and every request after stays within the limit.
+    void packetLimit()
+    {
+        TDriverFixture f;
+        SetInts(f.Engine, 1000, 40);
+        f.Run({});
+        f.Driver.SetPacketLimit(TKelvoDriver::kDefaultPacketSize);
+        QVERIFY(f.Driver.SessionIsStarted()); // the same limit changes nothing
+        f.Driver.SetPacketLimit(60);
+        QVERIFY(!f.Driver.SessionIsStarted());
+        QCOMPARE(f.Driver.PacketSize(), 60);
+
+        ClearView();
+        TRegArray recs;
+        for (int i = 0; i < 40; ++i)
+            recs << TRegRec(1000 + i, vtInteger);
+        const TBatchResult r = f.Run({Step("regs", [&](TKelvoDriver& d) { return d.Registers().ReadRegs(recs, "regs", false); })});
+        QCOMPARE(r.ErrText, QString());
+        QCOMPARE(f.Driver.PacketSize(), 60);
+        QCOMPARE(recs[39].Value.Item(0).toInt(), 1039);
+        const QStringList sent = SentRequests();
+        // The session start, then the reads: 40 at 60 bytes take many more
+        // requests than the two that 200 bytes need.
+        QVERIFY2(sent.size() > 4, qPrintable(sent.join(u'\n')));
+        QCOMPARE(ViewLines().filter(QStringLiteral("Начало обмена")).size(), 1);
+        for (const QString& request : sent)
+            QVERIFY2(QByteArray::fromHex(request.toLatin1()).size() <= 60, qPrintable(request));
+    }
+
     void unsupportedRegister()
     {
         TDriverFixture f;

@@ -207,6 +207,27 @@ private slots:
         QVERIFY(previous < 1000);
     }
 
+    // Stopped between two requests: the events read so far stay, and
+    // nothing more is asked.
+    void stop()
+    {
+        TDriverFixture f;
+        const TSimJournalProfile p = Journal(3000);
+        SetSimJournals(f.Engine.Device(), p);
+        const auto spy = Spy(f);
+        TLocalDB db(m_dir.path());
+        auto* action = new TActionReadEvents(nullptr, false, 2500, {}, &db);
+        spy->Answer = [action](int call, TkhCommand&, TSimDevice&) -> std::optional<TSimAnswer> {
+            if (call == 3)
+                action->Abort();
+            return std::nullopt;
+        };
+        QCOMPARE(Run(f, action).Batch.ErrText.trimmed(), QStringLiteral("Прервано пользователем"));
+        QCOMPARE(spy->Asked.size(), 3);
+        QVERIFY(db.EventCount() > 0 && db.EventCount() < 2500);
+        QCOMPARE(Numbers(db), Newest(p, db.EventCount()));
+    }
+
     // Answers that end the read: "continue" with 0 instead of 1.
     void endMarker()
     {

@@ -134,22 +134,36 @@ private slots:
         QCOMPARE(f.Form->StatusText(), shown);
     }
 
+    // Timers due at once fire in the order of their deadlines, so the steps
+    // below keep their order however late the machine wakes up.
     void statusClearsAfterTheLastMessage()
     {
+        constexpr int interval = 400;
         TUiFixture f;
-        // Generous margins: a loaded machine may oversleep.
-        f.Form->SetStatusClearInterval(2000);
+        f.Form->SetStatusClearInterval(interval);
         f.Form->ShowStatus(QStringLiteral("первое"), Qt::red);
-        QTest::qWait(1200);
-        f.Form->ShowStatus(QStringLiteral("второе"));
-        QTest::qWait(1200);
+        QElapsedTimer sinceSecond;
+        // Due before the first message's clearing: the second one starts it anew.
+        QTimer::singleShot(interval / 2, Qt::PreciseTimer, f.Form.get(), [&] {
+            f.Form->ShowStatus(QStringLiteral("второе"));
+            sinceSecond.start();
+        });
+        QTRY_VERIFY(sinceSecond.isValid());
         QCOMPARE(f.Form->StatusText(), QStringLiteral("второе"));
         QTRY_COMPARE_WITH_TIMEOUT(f.Form->StatusText(), QString(), 5000);
+        QVERIFY(sinceSecond.elapsed() >= interval - interval / 20); // a coarse timer may be 5 % early
         QVERIFY(!f.Form->StatusColor().isValid());
 
+        // Without clearing: a probe due after the interval still finds it.
         f.Form->ShowWarning(QStringLiteral("останется"), false);
-        QTest::qWait(2500);
-        QCOMPARE(f.Form->StatusText(), QStringLiteral("останется"));
+        bool probed = false;
+        QString seen;
+        QTimer::singleShot(interval * 2, Qt::PreciseTimer, f.Form.get(), [&] {
+            seen = f.Form->StatusText();
+            probed = true;
+        });
+        QTRY_VERIFY(probed);
+        QCOMPARE(seen, QStringLiteral("останется"));
         QCOMPARE(f.Form->StatusColor(), QColor(Qt::yellow));
     }
 
