@@ -11,8 +11,9 @@
 
 namespace {
 
-// The default packet size of a session: 200 bytes.
-constexpr int kRequestNibbles = 400;
+// A request as large as a session's first: the help below names the size.
+constexpr int kRequestNibbles = 2 * TkhParser::kDefaultPacketBytes;
+static_assert(TkhParser::kDefaultPacketBytes == 200, "the usage text says 200 bytes");
 
 int RunFrame(const QStringList& args)
 {

@@ -8,6 +8,11 @@ QString NoRoomText()
     return QStringLiteral("Не удалось сформировать пакет - недостаточно места ни для одной команды");
 }
 
+QString NoCommandText()
+{
+    return QStringLiteral("Устройство не ответило ни на одну команду запроса");
+}
+
 TBatchEnd SendBatched(TExchanger& exchanger, int count, int addrMode, const QString& caption, const TAddItem& add,
                       const TTakeAnswer& take, TBatchProgress& progress, const std::function<void()>& afterExchange)
 {
@@ -47,7 +52,7 @@ TBatchEnd SendBatched(TExchanger& exchanger, int count, int addrMode, const QStr
         // An answer that handles nothing would be asked again without end.
         if (progress.Answered == before) {
             if (stalled)
-                throw EKelvoException(QStringLiteral("Устройство не ответило ни на одну команду запроса"));
+                throw EKelvoException(NoCommandText());
             stalled = true;
         } else {
             stalled = false;

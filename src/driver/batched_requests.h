@@ -35,6 +35,10 @@ struct TBatchProgress {
 // not even the first command fits into an empty request.
 QString NoRoomText();
 
+// "Устройство не ответило ни на одну команду запроса": the answers to two
+// requests in a row carried no command of theirs.
+QString NoCommandText();
+
 // Adds item's command to the request; false when it did not fit whole.
 using TAddItem = std::function<bool(TkhParser& request, int item)>;
 using TTakeAnswer = std::function<TTake(TkhCommand& answer, int item)>;

@@ -3,11 +3,13 @@
 // needed, and the packet size agreed. Read and written by the driver thread
 // during a batch and by the main thread between batches, hence atomic.
 
+#include "protocol/kh_parser.h"
+
 #include <atomic>
 
 class TSession {
 public:
-    static constexpr int kDefaultPacketSize = 200;
+    static constexpr int kDefaultPacketSize = TkhParser::kDefaultPacketBytes;
 
     bool Started() const { return m_started.load(); }
     // Any valid answer counts as a session, unless the controller said that

@@ -14,11 +14,6 @@ constexpr int kBusyPauseMs = 200;
 
 } // namespace
 
-QString NoCommandText()
-{
-    return QStringLiteral("Устройство не ответило ни на одну команду запроса");
-}
-
 bool SendJournalRequest(TKelvoDriver& driver, const QString& caption, bool (*busy)(const QString& code))
 {
     TExchanger& x = driver.Exchanger();

@@ -27,6 +27,3 @@ private:
     int m_old = 0;
 };
 
-// "Устройство не ответило ни на одну команду запроса": an answer without any
-// command, twice.
-QString NoCommandText();

@@ -63,7 +63,7 @@ bool TActionReadLog::ReadBlocks()
         CheckAbort();
         TkhParser& p = d.Exchanger().BuildRequest(4);
         if (!p.BeginCommand(kLogCommand) || !p.AddInteger(m_offset))
-            throw EKelvoException(QStringLiteral("Не удалось сформировать пакет - недостаточно места ни для одной команды"));
+            throw EKelvoException(NoRoomText());
         d.LogComment(QStringLiteral("Смещение %1").arg(m_offset));
         if (!SendJournalRequest(d, Caption, IsNotReadyCode))
             return false;

@@ -1,5 +1,6 @@
 #include "operations/terminal_action.h"
 
+#include "driver/batched_requests.h"
 #include "driver/kelvo_driver.h"
 #include "operations/terminal_syntax.h"
 #include "protocol/exceptions.h"
@@ -23,6 +24,6 @@ bool TActionTerminal::Execute()
     } reset{d};
     // A line too long for one request would otherwise end silently.
     if (!d->Commands().SendCmds(request.Commands, QStringLiteral("Команда с терминала"), 4))
-        throw EKelvoException(QStringLiteral("Не удалось сформировать пакет - недостаточно места ни для одной команды"));
+        throw EKelvoException(NoRoomText());
     return true;
 }

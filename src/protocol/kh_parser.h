@@ -21,8 +21,10 @@ public:
     static constexpr int kReserveNibbles = 7;
     // The length header of a frame.
     static constexpr int kHeaderNibbles = 4;
+    // The packet size in bytes until a session start agrees on another.
+    static constexpr int kDefaultPacketBytes = 200;
 
-    TkhParser() { Init(QByteArray(), pmFrame, 400); }
+    TkhParser() { Init(QByteArray(), pmFrame, 2 * kDefaultPacketBytes); }
     // The writer points into the target: a copy would write into the
     // original's buffer. Moving keeps the buffer and so stays valid.
     TkhParser(const TkhParser&) = delete;

@@ -35,13 +35,13 @@ QString Written(const TKhCommandArg& arg, int room = 100)
     TBCDLocation w(reinterpret_cast<quint8*>(buf.data()), static_cast<int>(buf.size()));
     if (!arg.WriteTo(w, room))
         return QStringLiteral("fail");
-    return NibbleText(UnpackNibbles(buf, w.Offset()));
+    return NibbleListText(NibblesOf(buf, 0, w.NibbleIndex()));
 }
 
 // A command "1 <nibbles>" followed by the end nibble.
-std::unique_ptr<TkhCommand> CommandOf(const TNibbles& args)
+std::unique_ptr<TkhCommand> CommandOf(const TNibbleList& args)
 {
-    return std::make_unique<TkhCommand>(PackNibbles(TNibbles{1} + args), 0);
+    return std::make_unique<TkhCommand>(PackNibbleList(TNibbleList{1} + args), 0);
 }
 
 } // namespace
@@ -118,28 +118,28 @@ private slots:
         QVERIFY(!arg->WriteTo(w, fits - 1));
         QCOMPARE(w.NibbleIndex(), 3);
         // What stands before the cursor is untouched.
-        QCOMPARE(UnpackNibbles(buf, 3), (TNibbles{7, 7, 7}));
+        QCOMPARE(NibblesOf(buf, 0, 3), (TNibbleList{7, 7, 7}));
     }
 
     void readsNumbers_data()
     {
-        QTest::addColumn<TNibbles>("nibbles");
+        QTest::addColumn<TNibbleList>("nibbles");
         QTest::addColumn<qint64>("mantissa");
         QTest::addColumn<int>("exponent");
         QTest::addColumn<int>("nextNibble");
-        QTest::newRow("zero") << TNibbles{11, 0} << qint64(0) << 0 << 13;
-        QTest::newRow("trailing zeros") << TNibbles{10, 1, 2, 0, 0} << qint64(12) << 2 << 13;
-        QTest::newRow("only zeros") << TNibbles{10, 0, 0, 0} << qint64(0) << 0 << 13;
-        QTest::newRow("exponent sign without digit") << TNibbles{10, 1, 14, 12, 0} << qint64(1) << 0 << 14;
-        QTest::newRow("negative exponent") << TNibbles{11, 1, 2, 5, 15, 1} << qint64(-125) << -1 << 13;
-        QTest::newRow("two exponent digits") << TNibbles{10, 7, 14, 1, 2} << qint64(7) << 12 << 13;
-        QTest::newRow("15 digits") << TNibbles{10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3, 4, 5, 6}
+        QTest::newRow("zero") << TNibbleList{11, 0} << qint64(0) << 0 << 13;
+        QTest::newRow("trailing zeros") << TNibbleList{10, 1, 2, 0, 0} << qint64(12) << 2 << 13;
+        QTest::newRow("only zeros") << TNibbleList{10, 0, 0, 0} << qint64(0) << 0 << 13;
+        QTest::newRow("exponent sign without digit") << TNibbleList{10, 1, 14, 12, 0} << qint64(1) << 0 << 14;
+        QTest::newRow("negative exponent") << TNibbleList{11, 1, 2, 5, 15, 1} << qint64(-125) << -1 << 13;
+        QTest::newRow("two exponent digits") << TNibbleList{10, 7, 14, 1, 2} << qint64(7) << 12 << 13;
+        QTest::newRow("15 digits") << TNibbleList{10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3, 4, 5, 6}
                                    << qint64(123456789123456) << 0 << 13;
     }
     void readsNumbers()
     {
-        QFETCH(TNibbles, nibbles);
-        const QByteArray buf = PackNibbles(nibbles);
+        QFETCH(TNibbleList, nibbles);
+        const QByteArray buf = PackNibbleList(nibbles);
         TBCDLocation r(reinterpret_cast<const quint8*>(buf.constData()), static_cast<int>(buf.size()));
         TkhNumber n;
         QVERIFY(TkhNumber::ReadFrom(r, n));
@@ -151,23 +151,23 @@ private slots:
     // What NextArg makes of nibbles that no number reader accepts.
     void readsKinds_data()
     {
-        QTest::addColumn<TNibbles>("nibbles");
+        QTest::addColumn<TNibbleList>("nibbles");
         QTest::addColumn<int>("kind");
-        QTest::newRow("16 digits") << TNibbles{10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3, 4, 5, 6, 7}
+        QTest::newRow("16 digits") << TNibbleList{10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3, 4, 5, 6, 7}
                                    << int(TArgKind::Unknown);
-        QTest::newRow("3-digit exponent") << TNibbles{10, 1, 14, 1, 2, 3} << int(TArgKind::Unknown);
-        QTest::newRow("register") << TNibbles{10, 14, 5, 6, 5, 14} << int(TArgKind::RegAddr);
-        QTest::newRow("error code") << TNibbles{10, 15, 4, 14, 5, 14} << int(TArgKind::ErrCode);
-        QTest::newRow("string") << TNibbles{11, 15, 0, 6, 5} << int(TArgKind::String);
-        QTest::newRow("string with a 4-digit group") << TNibbles{11, 15, 1, 6, 7, 0} << int(TArgKind::Unknown);
-        QTest::newRow("bit field is never decoded") << TNibbles{11, 14, 0, 1} << int(TArgKind::Unknown);
-        QTest::newRow("stray exponent sign") << TNibbles{14, 7, 10, 1} << int(TArgKind::Unknown);
-        QTest::newRow("register later group 0") << TNibbles{10, 14, 5, 14, 0, 14} << int(TArgKind::Unknown);
-        QTest::newRow("error code first group 0") << TNibbles{10, 15, 0, 14} << int(TArgKind::Unknown);
+        QTest::newRow("3-digit exponent") << TNibbleList{10, 1, 14, 1, 2, 3} << int(TArgKind::Unknown);
+        QTest::newRow("register") << TNibbleList{10, 14, 5, 6, 5, 14} << int(TArgKind::RegAddr);
+        QTest::newRow("error code") << TNibbleList{10, 15, 4, 14, 5, 14} << int(TArgKind::ErrCode);
+        QTest::newRow("string") << TNibbleList{11, 15, 0, 6, 5} << int(TArgKind::String);
+        QTest::newRow("string with a 4-digit group") << TNibbleList{11, 15, 1, 6, 7, 0} << int(TArgKind::Unknown);
+        QTest::newRow("bit field is never decoded") << TNibbleList{11, 14, 0, 1} << int(TArgKind::Unknown);
+        QTest::newRow("stray exponent sign") << TNibbleList{14, 7, 10, 1} << int(TArgKind::Unknown);
+        QTest::newRow("register later group 0") << TNibbleList{10, 14, 5, 14, 0, 14} << int(TArgKind::Unknown);
+        QTest::newRow("error code first group 0") << TNibbleList{10, 15, 0, 14} << int(TArgKind::Unknown);
     }
     void readsKinds()
     {
-        QFETCH(TNibbles, nibbles);
+        QFETCH(TNibbleList, nibbles);
         const auto cmd = CommandOf(nibbles);
         const TArgPtr arg = cmd->NextArg();
         QVERIFY(arg);

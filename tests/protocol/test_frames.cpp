@@ -119,7 +119,7 @@ private slots:
         QByteArray buf(16, '\0');
         TBCDLocation w(reinterpret_cast<quint8*>(buf.data()), static_cast<int>(buf.size()));
         QVERIFY(a->WriteTo(w, 30));
-        QTEST(NibbleText(UnpackNibbles(buf, w.Offset())), "nibbles");
+        QTEST(NibbleListText(NibblesOf(buf, 0, w.NibbleIndex())), "nibbles");
         QCOMPARE(TkhAddress::FromText(a->Text()), a);
     }
 
@@ -257,7 +257,7 @@ private slots:
         QVERIFY(p.AddRawPacket(Hex("19 D5")));
         // Header still blank, address, sequence, command 64, then 1 9 and the end nibble.
         QCOMPARE(p.Size(), 6);
-        QCOMPARE(NibbleText(UnpackNibbles(p.Bytes(), 12)), QStringLiteral("0 0 0 0 0 0 10 6 4 1 9 13"));
+        QCOMPARE(NibbleListText(NibblesOf(p.Bytes(), 0, 12)), QStringLiteral("0 0 0 0 0 0 10 6 4 1 9 13"));
     }
 
     void innerPacket()
