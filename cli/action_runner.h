@@ -29,7 +29,7 @@ private:
 template <class T, class... Args>
 QString RunAction(TCliLink& link, const QString& caption, std::function<void(T&)> take, Args&&... args)
 {
-    auto list = std::make_unique<TActionList>(&link.Driver(), -1, caption);
+    auto list = std::make_unique<TActionList>(&link.Driver(), caption);
     list->Add(std::make_unique<TKeptAction<T>>(std::move(take), std::forward<Args>(args)...));
     return link.RunBatch(std::move(list));
 }

@@ -88,7 +88,7 @@ void PrintWriteOutcome(const TConfWritten& w, const TKelvoDriver& driver)
 QString ReadDeviceConf(TCliLink& link, TDeviceConf& out)
 {
     auto result = std::make_shared<TDeviceConf>();
-    auto list = std::make_unique<TActionList>(&link.Driver(), -1, kReadCaption);
+    auto list = std::make_unique<TActionList>(&link.Driver(), kReadCaption);
     list->Add<TCliReadConf>(result);
     const QString err = link.RunBatch(std::move(list));
     out = *result;
@@ -254,7 +254,7 @@ int RunWriteFile(const TCliArgs& args)
     conf.nozzleCountChange = false;
 
     auto written = std::make_shared<TConfWritten>();
-    auto list = std::make_unique<TActionList>(&link->Driver(), -1, kWriteCaption);
+    auto list = std::make_unique<TActionList>(&link->Driver(), kWriteCaption);
     list->Add<TCliWriteConf>(conf, written);
     const QString err = link->RunBatch(std::move(list));
     if (!err.isEmpty()) {

@@ -93,7 +93,7 @@ int RunWriteFile(const TCliArgs& args)
         throw ECliError(QStringLiteral("%1: %2").arg(path, e.Message()));
     }
     auto link = OpenLink(args);
-    auto list = std::make_unique<TActionList>(&link->Driver(), -1, QStringLiteral("Запись видов топлива"));
+    auto list = std::make_unique<TActionList>(&link->Driver(), QStringLiteral("Запись видов топлива"));
     list->Add<TActionFuelsWrite>(fuels);
     const QString err = link->RunBatch(std::move(list));
     if (!err.isEmpty())

@@ -130,7 +130,7 @@ QString Iso(const QDateTime& moment)
 // Runs one reader; the batch's error text.
 QString RunReader(TCliLink& link, std::unique_ptr<TAction> action)
 {
-    auto list = std::make_unique<TActionList>(&link.Driver(), -1, action->Caption);
+    auto list = std::make_unique<TActionList>(&link.Driver(), action->Caption);
     list->Add(std::move(action));
     return link.RunBatch(std::move(list));
 }

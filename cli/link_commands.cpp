@@ -19,7 +19,7 @@ namespace {
 
 QString RunStep(TCliLink& link, const QString& caption, TActionCall::TBody body)
 {
-    auto list = std::make_unique<TActionList>(&link.Driver(), -1, caption);
+    auto list = std::make_unique<TActionList>(&link.Driver(), caption);
     list->Add(std::make_unique<TActionCall>(caption, std::move(body)));
     return link.RunBatch(std::move(list));
 }
@@ -142,7 +142,7 @@ int RunTerm(const QStringList& argv)
     CheckTerminalLine(line);
     auto link = OpenLink(args);
     ClearView();
-    auto list = std::make_unique<TActionList>(&link->Driver(), -1, QStringLiteral("Терминал"));
+    auto list = std::make_unique<TActionList>(&link->Driver(), QStringLiteral("Терминал"));
     list->Add(std::make_unique<TActionTerminal>(line));
     const QString err = link->RunBatch(std::move(list));
     for (const QString& viewLine : ViewLines())

@@ -135,7 +135,7 @@ int RunReadAll(const QStringList& argv)
     auto link = OpenLink(args);
 
     list.ClearStatusTexts();
-    auto batch = std::make_unique<TActionList>(&link->Driver(), -1, QStringLiteral("Считать все"));
+    auto batch = std::make_unique<TActionList>(&link->Driver(), QStringLiteral("Считать все"));
     batch->Add<TActionReadAllReg>(&list, TSelectionSet(), selectors);
     const QString err = link->RunBatch(std::move(batch));
 
@@ -276,7 +276,7 @@ int RunWriteAll(const QStringList& argv)
     auto link = OpenLink(args);
 
     TWriteOutcome outcome;
-    auto batch = std::make_unique<TActionList>(&link->Driver(), -1, QStringLiteral("Записать все"));
+    auto batch = std::make_unique<TActionList>(&link->Driver(), QStringLiteral("Записать все"));
     batch->Add<TCliWriteAll>(&list, selection, selectors, &outcome);
     const QString err = link->RunBatch(std::move(batch));
 

@@ -32,7 +32,7 @@ int RunPasswd(const QStringList& argv)
     auto write = PrepareDevicePassword(link->Driver(), password, error);
     if (!write)
         throw ECliError(error);
-    auto list = std::make_unique<TActionList>(&link->Driver(), -1, QStringLiteral("Смена пароля"));
+    auto list = std::make_unique<TActionList>(&link->Driver(), QStringLiteral("Смена пароля"));
     list->Add(std::move(write));
     const QString err = link->RunBatch(std::move(list));
     FinishDevicePassword(link->Driver(), err.isEmpty());

@@ -14,7 +14,7 @@ int RunTransfer(const QStringList& argv)
     const TCliArgs args(argv, LinkOptions());
     args.ExpectPositional(0, QStringLiteral("no arguments"));
     auto link = OpenLink(args);
-    auto list = std::make_unique<TActionList>(&link->Driver(), -1, QStringLiteral("Вход в режим преобразования"));
+    auto list = std::make_unique<TActionList>(&link->Driver(), QStringLiteral("Вход в режим преобразования"));
     list->Add<TActionEnterTransMode>();
     const QString err = link->RunBatch(std::move(list));
     switch (TransferOutcome(err)) {

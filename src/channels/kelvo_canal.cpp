@@ -4,7 +4,6 @@
 #include "protocol/frame.h"
 #include "trace/exchange_view.h"
 
-#include <QSettings>
 #include <QThread>
 
 #include <future>
@@ -18,16 +17,6 @@ const QString kTooLong = QStringLiteral("Слишком длинный отве�
 TKelvoCanal::TKelvoCanal(QObject* parent) : QObject(parent), m_log(QStringLiteral("portLog"), kLogSizeLimit) {}
 
 TKelvoCanal::~TKelvoCanal() = default;
-
-bool TKelvoCanal::ReadConfig(QSettings& settings, const QString& section)
-{
-    settings.beginGroup(section);
-    bool ok = false;
-    const int t = settings.value(QStringLiteral("Timeout"), 5000).toInt(&ok);
-    settings.endGroup();
-    m_timeout = ok ? t : 5000;
-    return true;
-}
 
 bool TKelvoCanal::Exchange(const QByteArray& request, QByteArray& answer, const QString& comment)
 {

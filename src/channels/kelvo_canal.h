@@ -48,9 +48,6 @@ public:
     // Settings under the channel's own group of the program's settings.
     virtual bool LoadSettings(QSettings& settings) = 0;
     virtual bool SaveSettings(QSettings& settings) = 0;
-    // "Timeout" of the section; 5000 when absent.
-    virtual bool ReadConfig(QSettings& settings, const QString& section);
-    virtual bool IsReady() const { return true; }
 
     // The answer time-out in milliseconds. Read by the driver thread during
     // an exchange; a journal reader may change it from there too.

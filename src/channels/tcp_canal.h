@@ -67,7 +67,7 @@ public:
     bool SaveSettings(QSettings& settings) override;
     // "IP", "Port", "ClientID" and "ClientName" of the section, "Timeout" of
     // the group TCP (30000 when absent); then listens.
-    bool ReadConfig(QSettings& settings, const QString& section) override;
+    bool ReadConfig(QSettings& settings, const QString& section);
 
     // --- the server (main thread)
     // Port 0 listens on a free port, which then becomes the port.

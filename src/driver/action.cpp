@@ -27,8 +27,8 @@ void TAction::CheckAbort() const
         throw EKelvoException(QStringLiteral("Прервано пользователем"));
 }
 
-TActionList::TActionList(TKelvoDriver* driver, int tag, QString caption)
-    : Caption(std::move(caption)), m_driver(driver), m_tag(tag)
+TActionList::TActionList(TKelvoDriver* driver, QString caption)
+    : Caption(std::move(caption)), m_driver(driver)
 {
     if (m_driver && !m_driver->SessionIsStarted())
         InsertSessionStart(0);

@@ -50,7 +50,7 @@ public:
     using TOnActionEnd = std::function<void(TActionList* list, const QString& errText)>;
 
     // A driver whose session is not started gets a session start first.
-    TActionList(TKelvoDriver* driver, int tag = -1, QString caption = QString());
+    explicit TActionList(TKelvoDriver* driver, QString caption = QString());
     ~TActionList();
 
     // Takes ownership; position -1 appends.
@@ -63,7 +63,6 @@ public:
     TAction* At(int i) const { return m_actions[static_cast<size_t>(i)].get(); }
 
     TKelvoDriver* Driver() const { return m_driver; }
-    int Tag() const { return m_tag; }
 
     QString Caption;
     QString ErrText;
@@ -77,6 +76,5 @@ private:
     void RemoveSessionStarts();
 
     TKelvoDriver* m_driver;
-    int m_tag;
     std::vector<std::unique_ptr<TAction>> m_actions;
 };

@@ -37,17 +37,6 @@ bool TBCDLocation::ReadDigits(int max, quint64& value)
     return count > 0;
 }
 
-int TBCDLocation::ReadWord(quint16& value)
-{
-    value = 0;
-    int count = 0;
-    while (count < 5 && IsDigitNibble(Peek())) {
-        value = static_cast<quint16>(value * 10 + Next());
-        ++count;
-    }
-    return count;
-}
-
 int TBCDLocation::WriteNumber(int max, quint64 value)
 {
     if (max > 15)

@@ -31,18 +31,11 @@ public:
     void PutNext(int n) { Put(n); ++m_nib; }
     // Up to max digits; stops before the first non-digit. True when one was read.
     bool ReadDigits(int max, quint64& value);
-    // Up to 5 digits into 16 bits (wrapping); the number of digits read.
-    int ReadWord(quint16& value);
     // Decimal without leading zeros; max capped at 15; 0 when value >= 10^max.
     int WriteNumber(int max, quint64 value);
     void Skip(int n) { m_nib += n; }
-    void SetPos(int byte, bool half) { m_nib = byte * 2 + (half ? 0 : 1); }
-    void Assign(const TBCDLocation& other) { *this = other; }
-    // Nibbles between the nibble index start and the cursor.
-    int Offset(int startNibble = 0) const { return m_nib - startNibble; }
 
     int NibbleIndex() const { return m_nib; }
-    int BytePos() const { return m_nib / 2; }
     bool Half() const { return (m_nib & 1) == 0; }
     bool PastEnd() const { return m_nib >= 2 * m_size; }
     // Bytes up to the cursor, a started byte counting as whole.

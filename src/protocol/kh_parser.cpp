@@ -268,17 +268,6 @@ bool TkhParser::AddValue(const QVariant& value, quint8 type)
     }
 }
 
-bool TkhParser::AddValues(const QVariantList& values)
-{
-    for (const QVariant& v : values) {
-        const bool ok = v.metaType() == QMetaType::fromType<TCurrency>() ? AddCurrency(v.value<TCurrency>())
-                                                                        : AddValue(v, vtInt64);
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
 void TkhParser::RollbackCommand()
 {
     if (m_state != psInCommand)

@@ -55,7 +55,6 @@ public:
     bool AddRawPacket(const QByteArray& bytes);
     bool AddHexDigits(const QString& text);
     bool AddValue(const QVariant& value, quint8 type);
-    bool AddValues(const QVariantList& values);
     void RollbackCommand();
     void SaveState();
     void RestoreState();

@@ -35,7 +35,7 @@ void ReportLater(const QString& message)
 
 std::unique_ptr<TActionList> TForm1::NewBatch(const QString& caption) const
 {
-    return std::make_unique<TActionList>(m_driver.get(), -1, caption);
+    return std::make_unique<TActionList>(m_driver.get(), caption);
 }
 
 bool TForm1::RunBatch(std::unique_ptr<TActionList> batch, const QString& progress, TBatchEnd onEnd)

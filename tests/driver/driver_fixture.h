@@ -29,7 +29,7 @@ inline TBatchResult RunBatch(TKelvoDriver& driver, const TSteps& steps,
                              const std::function<void(TActionList*)>& atEnd = {},
                              const QString& caption = QStringLiteral("Тест"))
 {
-    auto list = std::make_unique<TActionList>(&driver, -1, caption);
+    auto list = std::make_unique<TActionList>(&driver, caption);
     for (TAction* s : steps)
         list->Add(std::unique_ptr<TAction>(s));
     auto result = std::make_shared<TBatchResult>();

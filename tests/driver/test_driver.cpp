@@ -382,7 +382,7 @@ private slots:
         f.Run({});
         QSignalSpy messages(&f.Driver, &TKelvoDriver::BatchMessage);
         QSemaphore release;
-        auto list = std::make_unique<TActionList>(&f.Driver, -1, QStringLiteral("Проверка"));
+        auto list = std::make_unique<TActionList>(&f.Driver, QStringLiteral("Проверка"));
         list->Add(std::make_unique<TActionCall>("wait", [&release](TKelvoDriver&) {
             release.acquire();
             return true;
@@ -552,7 +552,7 @@ private slots:
         auto* first = ReadStep("a", a);
         auto* second = ReadStep("b", b);
         const auto firstRuns = first->Runs;
-        auto list = std::make_unique<TActionList>(&f.Driver, -1, QStringLiteral("Тест"));
+        auto list = std::make_unique<TActionList>(&f.Driver, QStringLiteral("Тест"));
         list->Add(std::unique_ptr<TAction>(second));
         list->Add(std::unique_ptr<TAction>(first), false, atHead ? 0 : -1);
         QStringList captions;
