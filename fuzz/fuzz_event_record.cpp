@@ -66,7 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // A folder that cannot be written; the store's log is off and never opens.
     static TLocalDB db(QStringLiteral("/proc/kelvo-fuzz"));
-    db.Clear();
+    // Emptied only when a block of events is full: emptying frees the block,
+    // and allocating a new one for every input took most of the run. Stored
+    // events and wallets do not change how the next input is read.
+    if (db.EventCount() >= TEventList::kBlock)
+        db.Clear();
+    const int walletsBefore = db.WalletCount();
+    const int eventsBefore = db.EventCount();
 
     TkhParser reader;
     reader.Init(packet, TkhParser::pmInner, 600);
@@ -93,6 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         db.AddEvent(e);
     }
     // One fuel field an event at the most, so at most one new wallet.
-    FUZZ_CHECK(db.WalletCount() <= db.EventCount());
+    FUZZ_CHECK(db.WalletCount() - walletsBefore <= db.EventCount() - eventsBefore);
     return 0;
 }
