@@ -196,9 +196,13 @@ private slots:
     {
         QFETCH(QString, fault);
         QFETCH(QString, text);
+        // The connection is deleted once the event loop turns again: its ID
+        // is taken as the signal comes (the list outlives the server).
+        QList<quint32> lost;
         TServer server;
         server.Canal->SetTimeout(500);
-        QSignalSpy lost(server.Canal, &TKelvoTCPCanal::ClientDisconnected);
+        QObject::connect(server.Canal, &TKelvoTCPCanal::ClientDisconnected,
+                         [&lost](TKelvoTCPClient* client) { lost << client->Info().ID(); });
         TController a(55, server.Port());
         TController other(77, server.Port());
         QTRY_COMPARE(server.CurrentId(), 55u);
@@ -215,7 +219,7 @@ private slots:
         QCOMPARE(server.ReadId(&err), -1);
         QVERIFY2(err.contains(text), qPrintable(err));
         QTRY_VERIFY(lost.size() >= 1);
-        QCOMPARE(qvariant_cast<TKelvoTCPClient*>(lost[0][0])->Info().ID(), 55u);
+        QCOMPARE(lost.first(), 55u);
         // The other controller stays listed and is not taken instead.
         QTRY_VERIFY(server.ClientTexts().contains(QStringLiteral("Kelvo-740 (ID: 77)")));
         QVERIFY(server.CurrentId() != 77u);
