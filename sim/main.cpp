@@ -68,7 +68,9 @@ int Dial(QCoreApplication& app, TSimEngine& engine, const QCommandLineParser& ar
     std::thread waiter([&app, stopSignals] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+        // By name: a thread sanitizer cannot see the hand-over of a functor
+        // through Qt's event queue.
+        QMetaObject::invokeMethod(&app, "quit", Qt::QueuedConnection);
     });
     app.exec();
     waiter.join();

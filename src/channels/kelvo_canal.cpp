@@ -6,8 +6,6 @@
 
 #include <QThread>
 
-#include <future>
-
 namespace {
 
 const QString kTooLong = QStringLiteral("Слишком длинный ответ");
@@ -217,15 +215,24 @@ void TKelvoCanal::NotifyState(bool previous)
         emit StateChanged(name, now);
         return;
     }
-    // Waits for the main thread through a standard future rather than Qt's
-    // blocking call, so that a thread sanitizer sees the hand-over.
-    auto done = std::make_shared<std::promise<void>>();
-    QMetaObject::invokeMethod(
-        this,
-        [this, name, now, done] {
-            emit StateChanged(name, now);
-            done->set_value();
-        },
-        Qt::QueuedConnection);
-    done->get_future().wait();
+    // Queued by name, so that nothing of ours travels through Qt's event
+    // queue, whose locks a thread sanitizer cannot see.
+    std::unique_lock lock(m_stateLock);
+    m_stateToTell = TStateChange{name, now};
+    QMetaObject::invokeMethod(this, "TellState", Qt::QueuedConnection);
+    m_stateTold.wait(lock, [this] { return !m_stateToTell; });
+}
+
+void TKelvoCanal::TellState()
+{
+    std::optional<TStateChange> change;
+    {
+        std::lock_guard lock(m_stateLock);
+        change = m_stateToTell;
+    }
+    if (change)
+        emit StateChanged(change->Name, change->Connected);
+    std::lock_guard lock(m_stateLock);
+    m_stateToTell.reset();
+    m_stateTold.notify_all();
 }

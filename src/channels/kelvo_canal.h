@@ -13,6 +13,9 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 
 class QSettings;
 
@@ -114,12 +117,25 @@ protected:
     // another thread the call waits until the main thread has handled it.
     void NotifyState(bool previous);
 
+private slots:
+    // Main thread: raises the state change handed over by NotifyState.
+    void TellState();
+
 private:
     // What the exchanges so far showed of the line: whether a frame equal to
     // the request is its echo or may be the answer itself.
     enum TLineEcho { leUnknown, leEchoes, leSilent };
+    struct TStateChange {
+        QString Name;
+        bool Connected = false;
+    };
 
     TKelvoLog m_log;
+    // A state change from another thread, handed over and confirmed under
+    // the lock, so that a thread sanitizer sees the hand-over both ways.
+    std::mutex m_stateLock;
+    std::condition_variable m_stateTold;
+    std::optional<TStateChange> m_stateToTell;
     std::atomic<int> m_timeout{kDefaultTimeout};
     std::atomic<int> m_lineEcho{leUnknown};
 };

@@ -42,6 +42,9 @@ TKelvoDriver::~TKelvoDriver()
     // waiting on right now still needs this thread's events.
     while (!m_thread->wait(10))
         QCoreApplication::processEvents();
+    // The thread's last act was to release the batch lock; taking it here
+    // shows a thread sanitizer the thread's end, which Qt's wait hides.
+    (void)m_batch.Stopping();
     delete m_thread;
     if (m_channel)
         m_channel->Close();
@@ -97,7 +100,8 @@ void TKelvoDriver::ThreadBody()
         m_runner.Run(list);
         m_destination.SetExplicitAddress(std::nullopt);
         m_batch.Finish();
-        QMetaObject::invokeMethod(this, &TKelvoDriver::BatchFinished, Qt::QueuedConnection);
+        // By name: nothing of ours rides Qt's event queue (see TMainThreadCall).
+        QMetaObject::invokeMethod(this, "BatchFinished", Qt::QueuedConnection);
         if (m_batch.Stopping())
             return;
     }

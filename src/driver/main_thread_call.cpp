@@ -2,7 +2,7 @@
 
 #include <QThread>
 
-#include <future>
+#include <utility>
 
 TMainThreadCall::TMainThreadCall(QObject* parent) : QObject(parent) {}
 
@@ -12,18 +12,42 @@ bool TMainThreadCall::Call(const std::function<bool()>& hook)
         return hook();
     if (m_cancelled)
         return false;
-    // A standard future rather than Qt's blocking queued call, so that a
-    // thread sanitizer sees the hand-over.
-    auto done = std::make_shared<std::promise<bool>>();
-    QMetaObject::invokeMethod(
-        this,
-        [hook, done] {
-            try {
-                done->set_value(hook());
-            } catch (...) {
-                done->set_exception(std::current_exception());
-            }
-        },
-        Qt::QueuedConnection);
-    return done->get_future().get();
+    TPending pending;
+    pending.Hook = &hook;
+    {
+        std::lock_guard lock(m_lock);
+        m_pending = &pending;
+    }
+    // Queued by name, so that nothing of ours travels through Qt's event
+    // queue: a thread sanitizer cannot see that queue's locks, but sees the
+    // hook and its result pass under m_lock.
+    QMetaObject::invokeMethod(this, "RunPending", Qt::QueuedConnection);
+    std::unique_lock lock(m_lock);
+    m_finished.wait(lock, [&pending] { return pending.Finished; });
+    if (pending.Error)
+        std::rethrow_exception(pending.Error);
+    return pending.Result;
+}
+
+void TMainThreadCall::RunPending()
+{
+    TPending* pending = nullptr;
+    {
+        std::lock_guard lock(m_lock);
+        pending = std::exchange(m_pending, nullptr);
+    }
+    if (!pending)
+        return;
+    bool result = false;
+    std::exception_ptr error;
+    try {
+        result = (*pending->Hook)();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    std::lock_guard lock(m_lock);
+    pending->Result = result;
+    pending->Error = error;
+    pending->Finished = true;
+    m_finished.notify_all();
 }

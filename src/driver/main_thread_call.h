@@ -7,7 +7,10 @@
 #include <QObject>
 
 #include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <functional>
+#include <mutex>
 
 class TMainThreadCall : public QObject {
     Q_OBJECT
@@ -23,6 +26,22 @@ public:
     // while nothing runs its event loop).
     void Cancel() { m_cancelled = true; }
 
+private slots:
+    // Main thread: runs the hook handed over, if any.
+    void RunPending();
+
 private:
+    struct TPending {
+        const std::function<bool()>* Hook = nullptr;
+        bool Result = false;
+        std::exception_ptr Error;
+        bool Finished = false;
+    };
+
     std::atomic<bool> m_cancelled{false};
+    // The one call waiting (the driver thread is the only caller), handed
+    // over and answered under the lock.
+    std::mutex m_lock;
+    std::condition_variable m_finished;
+    TPending* m_pending = nullptr;
 };
