@@ -329,6 +329,35 @@ private slots:
         QCOMPARE(Read(f, again).Batch.ErrText, QString());
     }
 
+    // Stopped while the second block of 100 is read: that block ends, the
+    // fills read stay, and no record after it is asked.
+    void stop()
+    {
+        TDriverFixture f;
+        SetController(f.Engine, Journal(400));
+        TLocalDB db(m_dir.path());
+        auto* action = new TActionRead(&db, nullptr);
+        action->FixIni = QStringLiteral("/nonexistent/fix.ini");
+        auto asked = std::make_shared<QList<qint64>>();
+        f.Engine.SetHandler(6, [action, asked](TkhCommand& command, TSimDevice& device) {
+            TkhCommand copy = command;
+            qint64 table = -1, record = -1;
+            if (copy.GetInt64(table) && copy.GetInt64(record) && table == kSimFillTable) {
+                *asked << record;
+                if (record == asked->first() + 150)
+                    action->Abort();
+            }
+            return SimJournalReadTable(command, device);
+        });
+        const TBatchResult r = f.Run(TSteps{action});
+        QCOMPARE(r.ErrText.trimmed(), QStringLiteral("Прервано пользователем"));
+        QVERIFY(!asked->isEmpty());
+        const qint64 first = asked->first();
+        QCOMPARE(*std::max_element(asked->cbegin(), asked->cend()), first + 199);
+        QVERIFY(db.FillCount() > 0);
+        QVERIFY(db.Fill(db.FillCount() - 1)->RecordNo < first + 200);
+    }
+
     void progress()
     {
         TDriverFixture f;
