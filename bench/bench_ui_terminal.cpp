@@ -105,13 +105,17 @@ void BM_StreamWithRepaint(benchmark::State& state)
     AddFromWorker(kLines);
     while (shown.page->Model()->rowCount() < kLines)
         QApplication::processEvents();
+    const TExchangeView& view = TExchangeView::Instance();
+    // The list is full: from here on every new line drops the oldest, and the
+    // page removes its row.
+    const auto held = [&view] { return view.ViewLineCount() - view.ViewFirstLine(); };
     for (auto _ : state) {
         AddFromWorker(100);
-        while (shown.page->Model()->rowCount() < TExchangeView::Instance().ViewLineCount())
+        while (shown.page->Model()->rowCount() < held())
             QApplication::processEvents();
         shown.page->List()->viewport()->repaint();
     }
-    state.counters["lines_total"] = TExchangeView::Instance().ViewLineCount();
+    state.counters["lines_total"] = held();
 }
 BENCHMARK(BM_StreamWithRepaint)->Unit(benchmark::kMicrosecond);
 
