@@ -29,8 +29,11 @@ QApplication& Application()
     static char name[] = "bench_ui_terminal";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: at exit Qt's own statics (the input devices' list)
+    // are gone before a static application would be, and its teardown
+    // then crashed the run after its last figure.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 struct TShownPage {
