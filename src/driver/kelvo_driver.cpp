@@ -99,12 +99,19 @@ void TKelvoDriver::ThreadBody()
     while (TActionList* list = m_batch.WaitForBatch()) {
         m_runner.Run(list);
         m_destination.SetExplicitAddress(std::nullopt);
-        m_batch.Finish();
-        // By name: nothing of ours rides Qt's event queue (see TMainThreadCall).
-        QMetaObject::invokeMethod(this, "BatchFinished", Qt::QueuedConnection);
+        // By name and under the batch lock, as TMainThreadCall posts its calls.
+        m_batch.Finish([this] { QMetaObject::invokeMethod(this, "TellBatchFinished", Qt::QueuedConnection); });
         if (m_batch.Stopping())
             return;
     }
+}
+
+void TKelvoDriver::TellBatchFinished()
+{
+    // Taking the batch lock orders this call after its post, which Qt's queue
+    // does out of a thread sanitizer's sight.
+    (void)m_batch.IsBusy();
+    emit BatchFinished();
 }
 
 bool TKelvoDriver::SetPassword(const QString& password)

@@ -105,6 +105,10 @@ signals:
     // Every batch's end, after its handler; for waiting tools and tests.
     void BatchFinished();
 
+private slots:
+    // Main thread: the end of a batch, posted by the driver thread.
+    void TellBatchFinished();
+
 private:
     void ThreadBody();
     void RefuseWhileBusy() const;

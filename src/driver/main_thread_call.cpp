@@ -14,15 +14,13 @@ bool TMainThreadCall::Call(const std::function<bool()>& hook)
         return false;
     TPending pending;
     pending.Hook = &hook;
-    {
-        std::lock_guard lock(m_lock);
-        m_pending = &pending;
-    }
-    // Queued by name, so that nothing of ours travels through Qt's event
-    // queue: a thread sanitizer cannot see that queue's locks, but sees the
-    // hook and its result pass under m_lock.
-    QMetaObject::invokeMethod(this, "RunPending", Qt::QueuedConnection);
     std::unique_lock lock(m_lock);
+    m_pending = &pending;
+    // Queued by name, so that nothing of ours travels through Qt's event
+    // queue, and posted under the lock RunPending takes first: a thread
+    // sanitizer cannot see the queue's own locks, but sees the hook, its
+    // result and the queued event itself pass under m_lock.
+    QMetaObject::invokeMethod(this, "RunPending", Qt::QueuedConnection);
     m_finished.wait(lock, [&pending] { return pending.Finished; });
     if (pending.Error)
         std::rethrow_exception(pending.Error);

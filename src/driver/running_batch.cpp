@@ -26,13 +26,14 @@ TActionList* TRunningBatch::WaitForBatch()
     return m_batch.get();
 }
 
-void TRunningBatch::Finish()
+void TRunningBatch::Finish(const std::function<void()>& tell)
 {
     std::unique_ptr<TActionList> done;
     {
         std::lock_guard lock(m_lock);
         done = std::move(m_batch);
         m_position = -1;
+        tell();
     }
     // The actions' destructors run outside the lock.
 }

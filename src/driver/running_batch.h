@@ -7,6 +7,7 @@
 #include "driver/action.h"
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -19,8 +20,9 @@ public:
 
     // Driver thread: waits for a batch or for Stop. Null after Stop.
     TActionList* WaitForBatch();
-    // Frees the batch that has run.
-    void Finish();
+    // Frees the batch that has run; tell runs under the lock, so that what it
+    // posts is ordered before anything that takes the lock after it.
+    void Finish(const std::function<void()>& tell);
     void Stop();
     bool Stopping() const;
 
