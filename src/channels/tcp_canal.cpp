@@ -1,5 +1,6 @@
 #include "channels/tcp_canal.h"
 
+#include "channels/owner_thread_post.h"
 #include "channels/tcp_client.h"
 #include "protocol/device_info.h"
 #include "protocol/exceptions.h"
@@ -38,7 +39,8 @@ struct TPendingWrite {
 } // namespace
 
 TKelvoTCPCanal::TKelvoTCPCanal(QObject* parent)
-    : TKelvoCanal(parent), m_server(new QTcpServer(this)), m_keepAlive(new QTimer(this))
+    : TKelvoCanal(parent), m_server(new QTcpServer(this)), m_keepAlive(new QTimer(this)),
+      m_post(new TOwnerThreadPost(this))
 {
     // The events' arguments, for queued connections and signal spies.
     qRegisterMetaType<TKelvoTCPClient*>();
@@ -409,15 +411,12 @@ qint64 TKelvoTCPCanal::WriteToCurrent(const QByteArray& bytes, quint64& serial)
 
 void TKelvoTCPCanal::CloseLater(quint64 serial)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, serial] {
-            if (TKelvoTCPClient* client = FindClient(serial)) {
-                client->Abort();
-                OnLost(client);
-            }
-        },
-        Qt::QueuedConnection);
+    m_post->Post([this, serial] {
+        if (TKelvoTCPClient* client = FindClient(serial)) {
+            client->Abort();
+            OnLost(client);
+        }
+    });
 }
 
 bool TKelvoTCPCanal::SendBytes(const QByteArray& bytes, QString& failure)
@@ -435,7 +434,7 @@ bool TKelvoTCPCanal::SendBytes(const QByteArray& bytes, QString& failure)
     if (QThread::currentThread() == thread())
         write();
     else
-        QMetaObject::invokeMethod(this, write, Qt::QueuedConnection);
+        m_post->Post(write);
 
     // The main thread may be held up; it is never waited for without end.
     const auto wait = std::chrono::milliseconds(qMax(1000, Timeout()));
