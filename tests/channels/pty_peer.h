@@ -237,12 +237,20 @@ private:
 // through a blocking queued call).
 inline void RunOnWorker(const std::function<void()>& work)
 {
-    QThread* thread = QThread::create(work);
+    // The worker's end, told through a standard atomic as well: Qt's own
+    // wait is out of a thread sanitizer's sight.
+    std::atomic<bool> ended{false};
+    QThread* thread = QThread::create([&] {
+        work();
+        ended.store(true, std::memory_order_release);
+    });
     QEventLoop loop;
     QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
     thread->start();
     if (!thread->isFinished())
         loop.exec();
     thread->wait();
+    if (!ended.load(std::memory_order_acquire))
+        qFatal("the worker thread ended without finishing its work");
     delete thread;
 }

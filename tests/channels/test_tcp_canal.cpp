@@ -16,6 +16,14 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#if defined(__SANITIZE_THREAD__)
+#define KELVO_THREAD_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KELVO_THREAD_SANITIZER
+#endif
+#endif
+
 namespace {
 
 const QByteArray kGreeting = QByteArray::fromHex("D00700A19D5C9F");
@@ -382,6 +390,12 @@ private slots:
     // is gone the exchange says so.
     void simulatorProcesses()
     {
+#ifdef KELVO_THREAD_SANITIZER
+        // Qt starts a child with vfork semantics: the sanitizer's fork
+        // handling then runs in the child on this process's memory, and what
+        // it reports afterwards no longer holds.
+        QSKIP("child processes cannot be started under the thread sanitizer");
+#endif
         TServer server;
         server.Canal->SetWanted(1234, QString());
         QList<std::shared_ptr<QProcess>> sims;
