@@ -10,7 +10,7 @@ SHOT_PACKAGES  := xvfb xauth
 # ccache, when the machine has it, makes rebuilds in several checkouts cheap.
 LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: all deps build test run screenshots bench fuzz clean
+.PHONY: all deps build test run screenshots bench fuzz sanitize tsan clean
 
 all: build
 
@@ -56,5 +56,25 @@ fuzz: deps
 	cmake --build $(BUILD)-fuzz --target kelvo_fuzz
 	@echo "Run them with: fuzz/run-fuzz.sh $(BUILD)-fuzz 1000000"
 
+# Every test under the address and undefined-behaviour sanitizers, the
+# programs the tests start included; any report fails its test.
+sanitize: deps
+	cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_SANITIZE=ON $(LAUNCHER)
+	cmake --build $(BUILD)-asan
+	cd $(BUILD)-asan && QT_QPA_PLATFORM=offscreen \
+	  ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest --output-on-failure -j2
+
+# The tests that run the driver's thread (driver, channels, the simulator's
+# links) under the thread sanitizer; scripts/tsan.supp says what it is told to
+# overlook inside Qt, and why.
+TSAN_TESTS := ^(driver|channels)_|^sim_test_sim_(canal|tcp_dialer|faults|pty)$$|^e2e_test_serial_link$$
+tsan: deps
+	cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_TSAN=ON $(LAUNCHER)
+	cmake --build $(BUILD)-tsan
+	cd $(BUILD)-tsan && QT_QPA_PLATFORM=offscreen \
+	  TSAN_OPTIONS=halt_on_error=1:suppressions=$(CURDIR)/scripts/tsan.supp \
+	  ctest --output-on-failure -j2 -R '$(TSAN_TESTS)'
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-asan $(BUILD)-tsan
