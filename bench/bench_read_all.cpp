@@ -10,6 +10,7 @@
 #include "driver/kelvo_driver.h"
 #include "model/param_catalogue.h"
 #include "operations/register_actions.h"
+#include "protocol/error_meaning.h"
 #include "sim/sim_engine.h"
 #include "sim/sim_profile.h"
 #include "sim/sim_pty.h"
