@@ -4,6 +4,7 @@
 #include "cli_command.h"
 #include "console.h"
 #include "link_options.h"
+#include "selector_options.h"
 #include "table_output.h"
 
 #include "driver/kelvo_driver.h"
@@ -78,32 +79,6 @@ void PrintRows(TFormat format, const QStringList& header, const QList<QStringLis
     case TFormat::Csv: PrintCsv(header, rows); break;
     case TFormat::Json: PrintJson(header, rows); break;
     }
-}
-
-bool InHouse(const TCliArgs& args)
-{
-    return args.Has(QStringLiteral("in-house")) || InHouseMode();
-}
-
-QList<TCliOption> SelectorOptions()
-{
-    return {{QStringLiteral("side"), true},     {QStringLiteral("hose"), true},     {QStringLiteral("protocol"), true},
-            {QStringLiteral("tank"), true},     {QStringLiteral("terminal"), true}, {QStringLiteral("in-house"), false}};
-}
-
-TSelectorTable SelectorsFrom(const TCliArgs& args)
-{
-    TSelectorTable t{};
-    t.fill(1);
-    t[pgSide] = qint32(args.IntValue(QStringLiteral("side"), 1, 1, 99));
-    t[pgHose] = qint32(args.IntValue(QStringLiteral("hose"), 1, 1, 255));
-    t[pgProtocol] = qint32(args.IntValue(QStringLiteral("protocol"), 1, 1, 99));
-    t[pgTank] = qint32(args.IntValue(QStringLiteral("tank"), 1, 1, 99));
-    const qint32 terminal = qint32(args.IntValue(QStringLiteral("terminal"), 1, 1, 2));
-    t[pgBillAcceptor] = terminal;
-    t[pgPaymentPost] = terminal;
-    t[pgPaymentSystem] = terminal;
-    return t;
 }
 
 int RunParams(const QStringList& argv)
