@@ -28,6 +28,7 @@ extern const TCliCommand kConfigCommand;
 extern const TCliCommand kCalibCommand;
 extern const TCliCommand kPasswdCommand;
 extern const TCliCommand kJournalCommand;
+extern const TCliCommand kReportCommand;
 extern const TCliCommand kModuleCommand;
 extern const TCliCommand kFuelsCommand;
 extern const TCliCommand kTransferCommand;

@@ -7,21 +7,24 @@
 #include "link_options.h"
 #include "table_output.h"
 
+#include "journals/event_order.h"
 #include "journals/event_reader.h"
 #include "journals/event_types.h"
 #include "journals/fill_reader.h"
+#include "journals/fill_state_export.h"
 #include "journals/journal_progress.h"
 #include "journals/journal_text.h"
+#include "journals/journal_warning.h"
 #include "journals/local_db.h"
 #include "journals/log_reader.h"
 #include "protocol/cp1251.h"
+#include "protocol/exceptions.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 
@@ -33,7 +36,7 @@ namespace {
 const char* const kUsage =
     "Usage: kelvo-cli journal fills  (--port NAME | --sim) [--format table|csv|json]\n"
     "       kelvo-cli journal events (--port NAME | --sim) [--last N | --from N | --since YYYY-MM-DD --until YYYY-MM-DD]\n"
-    "                                [--exclude T,T | --only T,T] [--format table|csv|json]\n"
+    "                                [--exclude T,T | --only T,T] [--format table|csv|json | --fill-state FILE]\n"
     "       kelvo-cli journal levels (--port NAME | --sim) [--last N] [--format table|csv|json]\n"
     "       kelvo-cli journal devlog (--port NAME | --sim) [--out FILE]\n"
     "\n"
@@ -42,7 +45,9 @@ const char* const kUsage =
     "          totaliser,type,hose_address,side,hose,fuel,order_id,tank,device\n"
     "  events  the event journal (all, the last N, from event N on, or the days from --since to\n"
     "          --until), all types or only / all but the listed ones: CSV columns\n"
-    "          number,moment,type,tag,name,info; JSON carries every field by name\n"
+    "          number,moment,type,tag,name,info; JSON carries every field by name.\n"
+    "          --fill-state FILE writes them as the window's fill-state export instead: the\n"
+    "          fill states (type 14) to FILE, every other event to FILE with the extension .txt\n"
     "  levels  the tank measurements (events of type 13)\n"
     "  devlog  the controller's own log, as text (--out: its bytes into FILE)\n"
     "\n"
@@ -59,7 +64,8 @@ QList<TCliOption> Options()
     o << TCliOption{QStringLiteral("format"), true} << TCliOption{QStringLiteral("last"), true}
       << TCliOption{QStringLiteral("from"), true} << TCliOption{QStringLiteral("since"), true}
       << TCliOption{QStringLiteral("until"), true} << TCliOption{QStringLiteral("exclude"), true}
-      << TCliOption{QStringLiteral("only"), true} << TCliOption{QStringLiteral("out"), true};
+      << TCliOption{QStringLiteral("only"), true} << TCliOption{QStringLiteral("out"), true}
+      << TCliOption{QStringLiteral("fill-state"), true};
     return o;
 }
 
@@ -138,17 +144,12 @@ QString RunReader(TCliLink& link, std::unique_ptr<TAction> action)
 // A warning between "<EC>" and "</EC>" is a note, not a failure.
 int Report(const QString& errText, const QString& onFailure = QString())
 {
-    static const QRegularExpression marks(QStringLiteral("<EC>(.*)</EC>"),
-                                          QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = marks.match(errText);
-    QString rest = errText;
-    if (m.hasMatch()) {
-        PrintError(QStringLiteral("warning: ") + m.captured(1).trimmed().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        rest.remove(m.capturedStart(), m.capturedLength());
-    }
-    if (rest.trimmed().isEmpty())
+    TJournalOutcome outcome = SplitJournalWarning(errText);
+    if (!outcome.Warning.isEmpty())
+        PrintError(QStringLiteral("warning: ") + outcome.Warning.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    if (outcome.Error.isEmpty())
         return kExitOk;
-    ReportBatch(rest.trimmed());
+    ReportBatch(outcome.Error);
     if (!onFailure.isEmpty())
         PrintError(onFailure);
     return kExitFailure;
@@ -302,6 +303,18 @@ void PrintEvents(const TLocalDB& db, TFormat format)
         PrintTable(header, rows);
 }
 
+// In store order, the order the events were read in.
+void WriteFillState(const TLocalDB& db, const QString& path)
+{
+    TEventOrder order;
+    order.Apply(db);
+    try {
+        SaveFillState(db, order, path);
+    } catch (const EKelvoException& e) {
+        throw ECliOutputFailure(e.Message());
+    }
+}
+
 int RunEvents(const TCliArgs& args, TFormat format, bool levels)
 {
     const bool last = args.Has(QStringLiteral("last"));
@@ -313,6 +326,11 @@ int RunEvents(const TCliArgs& args, TFormat format, bool levels)
         throw ECliError(QStringLiteral("--last goes with neither --from nor --since/--until"));
     if (levels && (from || since || args.Has(QStringLiteral("exclude")) || args.Has(QStringLiteral("only"))))
         throw ECliError(QStringLiteral("levels takes --last only"));
+    const bool fillState = args.Has(QStringLiteral("fill-state"));
+    if (fillState && args.Has(QStringLiteral("format")))
+        throw ECliError(QStringLiteral("give either --format or --fill-state"));
+    if (fillState)
+        FillStateTextPath(args.Value(QStringLiteral("fill-state"))); // a bad name is refused before the read
     const qint32 count = qint32(args.IntValue(QStringLiteral("last"), 0, 1, INT32_MAX));
     const qint64 start = args.IntValue(QStringLiteral("from"), 0, 1, INT32_MAX);
     const QList<qint32> types = TypeList(args);
@@ -342,7 +360,10 @@ int RunEvents(const TCliArgs& args, TFormat format, bool levels)
         const TProgressLine line(progress);
         err = RunReader(*link, std::move(action));
     }
-    PrintEvents(db, format);
+    if (fillState)
+        WriteFillState(db, args.Value(QStringLiteral("fill-state")));
+    else
+        PrintEvents(db, format);
     return Report(err, levels || *next <= 0 ? QString() : QStringLiteral("continue with --from %1").arg(*next));
 }
 
@@ -374,6 +395,8 @@ int Run(const QStringList& argv)
         throw ECliError(QStringLiteral("name one journal: fills, events, levels or devlog"));
     const QString what = args.Positional().first();
     const TFormat format = FormatOption(args);
+    if (args.Has(QStringLiteral("fill-state")) && what != QLatin1String("events"))
+        throw ECliError(QStringLiteral("--fill-state goes with events only"));
     if (what == QLatin1String("fills"))
         return RunFills(args, format);
     if (what == QLatin1String("events"))

@@ -32,6 +32,7 @@ const TCliCommand* const kCommands[] = {
     &kCalibCommand,
     &kPasswdCommand,
     &kJournalCommand,
+    &kReportCommand,
     &kFuelsCommand,
     &kTransferCommand,
     &kLogParamsCommand,
