@@ -1,40 +1,11 @@
 #include "model/param_catalogue.h"
+#include "model/param_rows.h"
 
 #include <QFile>
 #include <QSettings>
 #include <QTextStream>
 
 namespace {
-
-// The shorthand a row is written in.
-enum TForm : quint8 {
-    fInteger,
-    fInt64,
-    fInt64RO,
-    fIntegerRO,
-    fReal,
-    fRealRO,
-    fDateTime,
-    fList,
-    fListRO,
-    fText,
-    fTextRO,
-};
-
-struct TRow {
-    qint32 Reg;
-    quint8 Group;
-    TForm Form;
-    const char* Name;
-    const char* Items = "";
-    double Default = kNoLimit;
-    double Min = kNoLimit;
-    double Max = kNoLimit;
-    qint32 Decimals = 0;
-    qint32 Dash = 0;
-    const char* Hint = "";
-    bool InHouse = false;
-};
 
 // The factory setting of the keyboard lock password.
 constexpr double kKeyboardPasswordDefault = 1234;
@@ -64,7 +35,7 @@ constexpr const char* kBillAcceptorErrors =
 
 // In the order the parameters page lists them. Lists start at device value
 // 0; text parameters have no default.
-const TRow kMainCatalogue[] = {
+const TParamRow kMainCatalogue[] = {
     {.Reg = 52, .Group = pgDevice, .Form = fIntegerRO, .Name = "ID-номер"},
     {.Reg = 53, .Group = pgDevice, .Form = fInt64RO, .Name = "Номер релиза"},
     {.Reg = 55, .Group = pgDevice, .Form = fIntegerRO, .Name = "Вариант проекта"},
@@ -168,37 +139,6 @@ const TRow kMainCatalogue[] = {
     {.Reg = 693, .Group = pgPaymentSystem, .Form = fInt64, .Name = "ID терминала EFTPOS"},
 };
 
-std::unique_ptr<TParam> MakeParam(const TRow& r)
-{
-    const QString name = QString::fromUtf8(r.Name);
-    const QString items = QString::fromUtf8(r.Items);
-    switch (r.Form) {
-    case fInteger:
-        return TParam::Integer(r.Group, r.Reg, name, qint32(r.Default), qint32(r.Min), qint32(r.Max), r.Dash);
-    case fInt64:
-        return TParam::Int64(r.Group, r.Reg, name, qint64(r.Default), qint64(r.Min), qint64(r.Max), r.Dash);
-    case fInt64RO:
-        return TParam::Int64ReadOnly(r.Group, r.Reg, name);
-    case fIntegerRO:
-        return TParam::IntegerReadOnly(r.Group, r.Reg, name);
-    case fReal:
-        return TParam::Real(r.Group, r.Reg, name, r.Decimals, r.Default, r.Min, r.Max);
-    case fRealRO:
-        return TParam::RealReadOnly(r.Group, r.Reg, name, r.Decimals);
-    case fDateTime:
-        return TParam::DateTime(r.Group, r.Reg, name);
-    case fList:
-        return TParam::List(r.Group, r.Reg, name, items, qint32(r.Default), 0);
-    case fListRO:
-        return TParam::ListReadOnly(r.Group, r.Reg, name, items);
-    case fText:
-        return TParam::Text(r.Group, r.Reg, name, QString());
-    case fTextRO:
-        return TParam::TextReadOnly(r.Group, r.Reg, name, QString());
-    }
-    return nullptr;
-}
-
 } // namespace
 
 QString WorkgroupFromSambaConfig(const QString& path)
@@ -264,11 +204,5 @@ bool InHouseMode()
 
 void BuildMainCatalogue(TParamList& list, bool inHouse)
 {
-    for (const TRow& row : kMainCatalogue) {
-        if (row.InHouse && !inHouse)
-            continue;
-        auto param = MakeParam(row);
-        param->Hint = QString::fromUtf8(row.Hint);
-        list.Add(std::move(param));
-    }
+    AddParamRows(list, kMainCatalogue, inHouse);
 }
