@@ -66,6 +66,41 @@ private slots:
             QCOMPARE(r.Err, err);
     }
 
+    // The list as the extension-device window shows it, as a table; no
+    // module is an error with the first slot's message.
+    void moduleList_data()
+    {
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("built-in") << QByteArray() << 0
+                                  << "Slot  ID            Type  Module\n"
+                                     "1     100000000001  4     Kelvo-550\n"
+                                     "2     2000001       3     Серия Kelvo-540\n"
+                                     "3     3000007       7     Тип 7\n"
+                                  << "";
+        QTest::newRow("none") << QByteArray(R"({"modules": []})") << 1 << ""
+                              << "kelvo-cli module: Параметр не поддерживается\n";
+        QTest::newRow("garbage slot") << QByteArray(R"({"registers": [{"addr": "617.-2.1", "type": 7, "value": "x"}]})")
+                                      << 1 << ""
+                                      << "kelvo-cli module: Слот 1 списка дополнительных устройств: некорректный ответ \"x\"\n";
+    }
+    void moduleList()
+    {
+        QFETCH(QByteArray, profile);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QStringList args = Args(QStringLiteral("module list"));
+        if (!profile.isEmpty())
+            args << QStringLiteral("--profile") << Profile(profile);
+        const TRun r = RunCli(args);
+        QCOMPARE(r.Err, err);
+        QCOMPARE(r.Out, out);
+        QCOMPARE(r.ExitCode, exitCode);
+    }
+
     void calibRead()
     {
         TRun r = RunCli(Args("calib read " + kGauge + " 2"));

@@ -488,8 +488,11 @@ private slots:
         QVERIFY(m.GarbageRows);
         QCOMPARE(m.RefuseRowsFrom, 2);
         QVERIFY(s.Registers.contains(QStringLiteral("617.1.1.3")));
-        // The built-in controller has a gauge and a keyboard.
-        QCOMPARE(DefaultSimProfile().Modules.size(), 2);
+        // The built-in controller has a gauge, a keyboard and a module of a
+        // type the tool knows no parameters of.
+        const TSimDeviceState builtIn = DefaultSimProfile();
+        QCOMPARE(builtIn.Modules.size(), 3);
+        QCOMPARE(builtIn.Modules.value(3000007).Type, 7);
     }
 
     void profileRefused_data()
