@@ -26,7 +26,9 @@ TActionReadModReg::TActionReadModReg(const TRegAddress& addr, const QString& cap
 
 bool TActionReadModReg::Execute()
 {
-    return Driver()->Modules().ModReadReg(Reg, ModuleId, Caption);
+    const bool read = Driver()->Modules().ModReadReg(Reg, ModuleId, Caption);
+    Answered = true;
+    return read;
 }
 
 bool TActionReadModReg::callAfter()
