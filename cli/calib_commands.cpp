@@ -8,13 +8,14 @@
 
 #include "model/decimal_text.h"
 #include "model/tarir_files.h"
+#include "operations/module_list.h"
 #include "operations/tarir_actions.h"
+#include "operations/tarir_write_plan.h"
 
 #include <memory>
 
 namespace {
 
-constexpr qint64 kMaxModuleId = 999999999999999LL; // one number on the wire
 constexpr qint64 kMaxTank = 99999;
 
 TTarirFormat FormatOf(const QString& path)
@@ -84,7 +85,7 @@ int RunConvert(const TCliArgs& args)
 int RunRead(const TCliArgs& args)
 {
     args.ExpectPositional(3, QStringLiteral("read ID TANK"));
-    const quint64 id = quint64(ParseCliInteger(args.Positional()[1], QStringLiteral("module ID"), 1, kMaxModuleId));
+    const quint64 id = quint64(ParseCliInteger(args.Positional()[1], QStringLiteral("module ID"), 1, qint64(kMaxModuleId)));
     const auto tank = qint32(ParseCliInteger(args.Positional()[2], QStringLiteral("tank"), 1, kMaxTank));
     const QString out = args.Value(QStringLiteral("out"));
     if (!out.isEmpty())
@@ -120,13 +121,14 @@ int RunRead(const TCliArgs& args)
 int RunWrite(const TCliArgs& args)
 {
     args.ExpectPositional(4, QStringLiteral("write ID TANK FILE"));
-    const quint64 id = quint64(ParseCliInteger(args.Positional()[1], QStringLiteral("module ID"), 1, kMaxModuleId));
+    const quint64 id = quint64(ParseCliInteger(args.Positional()[1], QStringLiteral("module ID"), 1, qint64(kMaxModuleId)));
     const auto tank = qint32(ParseCliInteger(args.Positional()[2], QStringLiteral("tank"), 1, kMaxTank));
     const QString path = args.Positional()[3];
     // Nothing goes to the module from a file that did not read whole.
     const TTarirData table = ReadTable(path, args);
-    if (table.isEmpty())
-        throw ECliError(QStringLiteral("%1: Нет данных для записи").arg(path));
+    const QString problem = TarirWriteProblem(table);
+    if (!problem.isEmpty())
+        throw ECliError(QStringLiteral("%1: %2").arg(path, problem));
     const int from = int(args.IntValue(QStringLiteral("from-row"), 1, 1, kMaxTarirRows));
     if (from > table.size())
         throw ECliError(QStringLiteral("--from-row %1: %2 has %3 points").arg(from).arg(path).arg(table.size()));

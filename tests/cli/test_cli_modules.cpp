@@ -153,6 +153,8 @@ private slots:
         QTest::newRow("truncated") << "cut.csv" << QByteArray("1,1\r\n2") << ""
                                    << "%1: строка 2: нет запятой между кодом и значением: \"2\"";
         QTest::newRow("empty") << "empty.csv" << QByteArray() << "" << "%1: Нет данных для записи";
+        QTest::newRow("duplicate code") << "dup.csv" << QByteArray("1,1\r\n2,2\r\n1,3\r\n") << ""
+                                        << "%1: Код 1 повторяется в таблице тарировки (точки 1 и 3)";
         QTest::newRow("binary") << "bin.xml" << QByteArray("\x00\x01\x02", 3) << "" << "";
         QTest::newRow("resume beyond") << "two.csv" << QByteArray("1,1\r\n2,2\r\n") << "--from-row 3"
                                        << "--from-row 3: %1 has 2 points";
