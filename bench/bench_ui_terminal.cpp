@@ -5,10 +5,10 @@
 // stay linear and a repaint must not depend on the number of lines.
 
 #include "trace/exchange_view.h"
-#include "ui/exchange_list_model.h"
-#include "ui/main_window.h"
-#include "ui/message_boxes.h"
-#include "ui/terminal_page.h"
+#include "ui/pages/exchange_list_model.h"
+#include "ui/main/main_window.h"
+#include "ui/widgets/message_boxes.h"
+#include "ui/pages/terminal_page.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

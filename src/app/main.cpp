@@ -6,9 +6,9 @@
 #include "channels/kelvo_canal.h"
 #include "driver/kelvo_driver.h"
 #include "trace/kelvo_log.h"
-#include "ui/main_window.h"
-#include "ui/port_dialog.h"
-#include "ui/program_files.h"
+#include "ui/main/main_window.h"
+#include "ui/dialogs/channel_dialog.h"
+#include "workbench/program_files.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -5,10 +5,10 @@
 #include "ui_fixture.h"
 
 #include "sim/sim_config.h"
-#include "ui/conf_grid.h"
-#include "ui/conf_grid_delegate.h"
-#include "ui/conf_grid_model.h"
-#include "ui/config_page.h"
+#include "ui/pages/conf_grid.h"
+#include "ui/pages/conf_grid_delegate.h"
+#include "ui/pages/conf_grid_model.h"
+#include "ui/pages/config_page.h"
 
 #include <QMenu>
 #include <QPushButton>

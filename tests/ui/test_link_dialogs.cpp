@@ -6,9 +6,9 @@
 
 #include "channels/com_canal.h"
 #include "sim/sim_pty.h"
-#include "ui/com_settings_dialog.h"
-#include "ui/control_speed_dialog.h"
-#include "ui/tcp_settings_dialog.h"
+#include "ui/dialogs/com_settings_dialog.h"
+#include "ui/dialogs/control_speed_dialog.h"
+#include "ui/dialogs/tcp_settings_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

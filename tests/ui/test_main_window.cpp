@@ -8,9 +8,9 @@
 #include "protocol/cp1251.h"
 #include "protocol/crypt.h"
 #include "sim/sim_transfer.h"
-#include "ui/control_speed_dialog.h"
-#include "ui/over_mode_dialog.h"
-#include "ui/progress_box.h"
+#include "ui/dialogs/control_speed_dialog.h"
+#include "ui/dialogs/transfer_mode_dialog.h"
+#include "ui/widgets/progress_box.h"
 #include "channels/kelvo_canal.h"
 #include "trace/exchange_view.h"
 

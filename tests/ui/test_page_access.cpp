@@ -5,11 +5,11 @@
 #include "ui_fixture.h"
 
 #include "trace/exchange_view.h"
-#include "ui/conf_grid.h"
-#include "ui/config_page.h"
-#include "ui/param_tree.h"
-#include "ui/params_page.h"
-#include "ui/terminal_page.h"
+#include "ui/pages/conf_grid.h"
+#include "ui/pages/config_page.h"
+#include "ui/pages/param_tree.h"
+#include "ui/pages/params_page.h"
+#include "ui/pages/terminal_page.h"
 
 #include <QAccessible>
 #include <QAccessibleTableInterface>

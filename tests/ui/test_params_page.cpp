@@ -7,13 +7,13 @@
 
 #include "model/param.h"
 #include "operations/register_actions.h"
-#include "ui/param_description.h"
-#include "ui/param_editing.h"
-#include "ui/param_filter.h"
-#include "ui/param_model.h"
-#include "ui/param_tree.h"
-#include "ui/params_page.h"
-#include "ui/value_editor.h"
+#include "ui/dialogs/param_description.h"
+#include "ui/pages/param_editing.h"
+#include "ui/pages/param_filter.h"
+#include "ui/pages/param_model.h"
+#include "ui/pages/param_tree.h"
+#include "ui/pages/params_page.h"
+#include "ui/dialogs/value_editor.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -6,7 +6,7 @@
 #include "ui_fixture.h"
 
 #include "operations/register_actions.h"
-#include "ui/rand_par_window.h"
+#include "ui/service/arbitrary_param_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -9,7 +9,7 @@
 #include "channels/tcp_client.h"
 #include "protocol/cp1251.h"
 #include "sim/sim_tcp_dialer.h"
-#include "ui/tcp_settings_dialog.h"
+#include "ui/dialogs/tcp_settings_dialog.h"
 
 #include <QComboBox>
 #include <QDirIterator>

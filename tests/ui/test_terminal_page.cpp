@@ -6,9 +6,9 @@
 
 #include "protocol/cp1251.h"
 #include "trace/exchange_view.h"
-#include "ui/exchange_list_model.h"
-#include "ui/line_view.h"
-#include "ui/terminal_page.h"
+#include "ui/pages/exchange_list_model.h"
+#include "ui/dialogs/command_view.h"
+#include "ui/pages/terminal_page.h"
 
 #include <QClipboard>
 #include <QFileDialog>

@@ -8,11 +8,11 @@
 #include "sim/sim_canal.h"
 #include "sim/sim_engine.h"
 #include "sim/sim_profile.h"
-#include "ui/main_window.h"
-#include "ui/message_boxes.h"
-#include "ui/port_dialog.h"
-#include "ui/program_settings.h"
-#include "ui/program_files.h"
+#include "ui/main/main_window.h"
+#include "ui/widgets/message_boxes.h"
+#include "ui/dialogs/channel_dialog.h"
+#include "workbench/program_settings.h"
+#include "workbench/program_files.h"
 
 #include <QApplication>
 #include <QFile>
