@@ -1,6 +1,6 @@
 #include "channels/tcp_canal.h"
 
-#include "channels/owner_thread_post.h"
+#include "channels/owner_thread_call.h"
 #include "channels/tcp_client.h"
 #include "protocol/device_info.h"
 #include "protocol/exceptions.h"

@@ -1,4 +1,4 @@
-#include "channels/owner_thread_post.h"
+#include "channels/owner_thread_call.h"
 
 TOwnerThreadPost::TOwnerThreadPost(QObject* owner) : QObject(owner) {}
 

@@ -1,7 +1,7 @@
 // Calls handed to the owner's thread run there, in the order posted, and die
 // with the owner when it goes first.
 
-#include "channels/owner_thread_post.h"
+#include "channels/owner_thread_call.h"
 
 #include <QtTest>
 
@@ -48,4 +48,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestOwnerThreadPost)
-#include "test_owner_thread_post.moc"
+#include "test_owner_thread_call.moc"
