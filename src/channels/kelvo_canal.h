@@ -13,11 +13,9 @@
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
 
 class QSettings;
+class TOwnerThreadCall;
 
 // What a wait for the line ended with.
 enum class TArrival {
@@ -48,6 +46,9 @@ public:
     virtual void Open() = 0;
     virtual void Close() = 0;
     virtual void Ping() = 0;
+    // Dropping the copy of each request a line sends back; a link without
+    // line echo ignores it.
+    virtual void SetEchoSuppression(bool) {}
     // Settings under the channel's own group of the program's settings.
     virtual bool LoadSettings(QSettings& settings) = 0;
     virtual bool SaveSettings(QSettings& settings) = 0;
@@ -116,26 +117,15 @@ protected:
     // Raises StateChanged when Connected() now differs from previous; from
     // another thread the call waits until the main thread has handled it.
     void NotifyState(bool previous);
-
-private slots:
-    // Main thread: raises the state change handed over by NotifyState.
-    void TellState();
+    // Calls handed to the channel's own (main) thread.
+    TOwnerThreadCall& OwnerThread() const { return *m_ownerThread; }
 
 private:
     // What the exchanges so far showed of the line: whether a frame equal to
     // the request is its echo or may be the answer itself.
     enum TLineEcho { leUnknown, leEchoes, leSilent };
-    struct TStateChange {
-        QString Name;
-        bool Connected = false;
-    };
-
     TKelvoLog m_log;
-    // A state change from another thread, handed over and confirmed under
-    // the lock, so that a thread sanitizer sees the hand-over both ways.
-    std::mutex m_stateLock;
-    std::condition_variable m_stateTold;
-    std::optional<TStateChange> m_stateToTell;
+    TOwnerThreadCall* m_ownerThread;
     std::atomic<int> m_timeout{kDefaultTimeout};
     std::atomic<int> m_lineEcho{leUnknown};
 };

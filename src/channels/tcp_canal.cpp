@@ -39,8 +39,7 @@ struct TPendingWrite {
 } // namespace
 
 TKelvoTCPCanal::TKelvoTCPCanal(QObject* parent)
-    : TKelvoCanal(parent), m_server(new QTcpServer(this)), m_keepAlive(new QTimer(this)),
-      m_post(new TOwnerThreadPost(this))
+    : TKelvoCanal(parent), m_server(new QTcpServer(this)), m_keepAlive(new QTimer(this))
 {
     // The events' arguments, for queued connections and signal spies.
     qRegisterMetaType<TKelvoTCPClient*>();
@@ -411,7 +410,7 @@ qint64 TKelvoTCPCanal::WriteToCurrent(const QByteArray& bytes, quint64& serial)
 
 void TKelvoTCPCanal::CloseLater(quint64 serial)
 {
-    m_post->Post([this, serial] {
+    OwnerThread().Post([this, serial] {
         if (TKelvoTCPClient* client = FindClient(serial)) {
             client->Abort();
             OnLost(client);
@@ -434,7 +433,7 @@ bool TKelvoTCPCanal::SendBytes(const QByteArray& bytes, QString& failure)
     if (QThread::currentThread() == thread())
         write();
     else
-        m_post->Post(write);
+        OwnerThread().Post(write);
 
     // The main thread may be held up; it is never waited for without end.
     const auto wait = std::chrono::milliseconds(qMax(1000, Timeout()));

@@ -20,7 +20,6 @@
 #include <mutex>
 
 class QTcpServer;
-class TOwnerThreadPost;
 class QTimer;
 class TKelvoTCPClient;
 
@@ -130,8 +129,6 @@ private:
 
     QTcpServer* m_server;
     QTimer* m_keepAlive;
-    // The driver thread's writes and closes, handed to this object's thread.
-    TOwnerThreadPost* m_post;
     QString m_address = QStringLiteral("0.0.0.0");
     quint16 m_port = 0;
     QString m_listenError;

@@ -20,12 +20,12 @@ public:
     int ReadTable(int table, QList<TTableRec>& recs, const QString& caption, QString& errText);
     // Sends the commands with their arguments and reads the answers back
     // into the arguments. False when not even the first command fits.
-    bool SendCmds(QList<TCmdRec>& cmds, const QString& caption, int addrMode = 4);
-    bool SendCmd(TCmdRec& cmd, const QString& caption, int addrMode = 4);
+    bool SendCmds(QList<TCmdRec>& cmds, const QString& caption, int addrMode = amCurrent);
+    bool SendCmd(TCmdRec& cmd, const QString& caption, int addrMode = amCurrent);
     // Sends one command and returns the answer's first command to read with
     // the typed getters. An error code in it raises EklvError; an answer
     // without commands raises "Отсутствует код команды в ответе".
-    std::unique_ptr<TkhCommand> Ask(const TCmdRec& cmd, const QString& caption, int addrMode = 4);
+    std::unique_ptr<TkhCommand> Ask(const TCmdRec& cmd, const QString& caption, int addrMode = amCurrent);
 
 private:
     TExchanger& m_x;

@@ -32,6 +32,7 @@ public:
     void SetSecure(bool on) { m_secureOn = on; }
     bool Secure() const { return m_secureOn; }
     TCrypt& Crypt() { return m_crypt; }
+    const TCrypt& Crypt() const { return m_crypt; }
 
     // --- driver thread
     // Starts a new request for the addressing mode and returns the builder

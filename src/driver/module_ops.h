@@ -36,7 +36,7 @@ public:
     // Sends a prepared inner request (commands and end nibble) and returns
     // the module's answer commands, every argument read by its own kind and
     // a code in the command's ErrText. A status other than 4 raises its text.
-    QList<TCmdRec> ModExchange(const QByteArray& inner, quint64 moduleId, const QString& caption, int addrMode = 4);
+    QList<TCmdRec> ModExchange(const QByteArray& inner, quint64 moduleId, const QString& caption, int addrMode = amCurrent);
 
 private:
     // The inner answer (status 4), or why there is none.

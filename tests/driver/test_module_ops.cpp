@@ -4,6 +4,7 @@
 // writes, the generic form, and answers the controller should not give.
 
 #include "driver_fixture.h"
+#include "test_helpers.h"
 
 #include "protocol/cp1251.h"
 #include "sim/sim_module.h"
@@ -36,11 +37,6 @@ TSimModule Gauge()
     tank.RowCount = 2;
     m.Tanks.insert(1, tank);
     return m;
-}
-
-TRegAddress Addr(const char* text)
-{
-    return *ParseRegAddrText(QString::fromLatin1(text));
 }
 
 QByteArray InnerOf(const std::function<void(TkhParser&)>& add)
