@@ -246,78 +246,47 @@ private slots:
         QCOMPARE(spy->Asked.size(), 2);
     }
 
-    void probe_data()
+    // A controller that is not ready, or answers nothing, is asked again up
+    // to a bound; past it the read ends with its text and stores nothing.
+    // Busy probes (4.5) are asked ten times, busy reads (4) sent ten times,
+    // an empty answer once more.
+    void misbehavingController_data()
     {
-        QTest::addColumn<int>("busy");
+        QTest::addColumn<QString>("fault"); // "probe", "read" or "empty"
+        QTest::addColumn<int>("times");
         QTest::addColumn<QString>("error");
-        QTest::newRow("ten busy probes") << 10 << "";
-        QTest::newRow("eleven") << 11 << "Устройство не готово";
+        QTest::newRow("ten busy probes") << "probe" << 10 << "";
+        QTest::newRow("eleven busy probes") << "probe" << 11 << "Устройство не готово";
+        QTest::newRow("nine busy reads") << "read" << 9 << "";
+        QTest::newRow("ten busy reads") << "read" << 10 << "Команда не может быть выполнена в данной ситуации";
+        QTest::newRow("one empty answer") << "empty" << 1 << "";
+        QTest::newRow("two empty answers") << "empty" << 2 << "Устройство не ответило ни на одну команду запроса";
     }
-    void probe()
+    void misbehavingController()
     {
-        QFETCH(int, busy);
+        QFETCH(QString, fault);
+        QFETCH(int, times);
         QFETCH(QString, error);
         TDriverFixture f;
         SetSimJournals(f.Engine.Device(), Journal(30));
-        SimBusyJournals(f.Engine.Device(), busy, QStringLiteral("4.5"));
+        if (fault == QStringLiteral("probe")) {
+            SimBusyJournals(f.Engine.Device(), times, QStringLiteral("4.5"));
+        } else {
+            // The reader's first two requests set the read up; then the fault.
+            Spy(f)->Answer = [fault, times](int call, TkhCommand& c, TSimDevice&) -> std::optional<TSimAnswer> {
+                if (call < 2 || call >= 2 + times)
+                    return std::nullopt;
+                if (fault == QStringLiteral("read"))
+                    return Error(c.Code(), QStringLiteral("4"));
+                TSimAnswer a(c.Code());
+                a.Omit = true;
+                return a;
+            };
+        }
         TLocalDB db(m_dir.path());
         const TRun r = Run(f, new TActionReadEvents(nullptr, false, 3, {}, &db));
-        // After the step message of the last busy answer.
-        QCOMPARE(r.Batch.ErrText.split(QStringLiteral("\r\n")).last(), error);
-        QCOMPARE(db.EventCount(), error.isEmpty() ? 3 : 0);
-    }
-
-    // Busy answers during the read are asked again after a pause, ten sends
-    // in all.
-    void busyRead_data()
-    {
-        QTest::addColumn<int>("busy");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("nine") << 9 << "";
-        QTest::newRow("ten") << 10 << "Команда не может быть выполнена в данной ситуации";
-    }
-    void busyRead()
-    {
-        QFETCH(int, busy);
-        QFETCH(QString, error);
-        TDriverFixture f;
-        SetSimJournals(f.Engine.Device(), Journal(30));
-        const auto spy = Spy(f);
-        spy->Answer = [busy](int call, TkhCommand& c, TSimDevice&) -> std::optional<TSimAnswer> {
-            if (call >= 2 && call < 2 + busy)
-                return Error(c.Code(), QStringLiteral("4"));
-            return std::nullopt;
-        };
-        TLocalDB db(m_dir.path());
-        const TRun r = Run(f, new TActionReadEvents(nullptr, false, 3, {}, &db));
-        QCOMPARE(r.Batch.ErrText.split(QStringLiteral("\r\n")).last(), error);
-        QCOMPARE(db.EventCount(), error.isEmpty() ? 3 : 0);
-    }
-
-    void emptyAnswers_data()
-    {
-        QTest::addColumn<int>("empty");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("once: asked again") << 1 << "";
-        QTest::newRow("twice") << 2 << "Устройство не ответило ни на одну команду запроса";
-    }
-    void emptyAnswers()
-    {
-        QFETCH(int, empty);
-        QFETCH(QString, error);
-        TDriverFixture f;
-        SetSimJournals(f.Engine.Device(), Journal(30));
-        const auto spy = Spy(f);
-        spy->Answer = [empty](int call, TkhCommand& c, TSimDevice&) -> std::optional<TSimAnswer> {
-            if (call < 2 || call >= 2 + empty)
-                return std::nullopt;
-            TSimAnswer a(c.Code());
-            a.Omit = true;
-            return a;
-        };
-        TLocalDB db(m_dir.path());
-        const TRun r = Run(f, new TActionReadEvents(nullptr, false, 3, {}, &db));
-        QCOMPARE(r.Batch.ErrText.trimmed(), error);
+        // After the step message of the last failure, when there is one.
+        QCOMPARE(r.Batch.ErrText.split(QStringLiteral("\r\n")).last().trimmed(), error);
         QCOMPARE(db.EventCount(), error.isEmpty() ? 3 : 0);
     }
 

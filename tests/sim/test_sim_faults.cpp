@@ -5,15 +5,10 @@
 
 namespace {
 
+// Register 565 holding 1, and a table of one row.
 TSimDeviceState Device()
 {
-    TSimDeviceState s;
-    s.Id = 7;
-    TSimRegister r;
-    r.Addr = RegAddressOf(565);
-    r.Type = vtInteger;
-    r.Values = {1};
-    s.Registers.insert(SimRegKey(r.Addr), r);
+    TSimDeviceState s = OneRegisterDevice(1);
     s.Tables[3][0] = {{vtInteger, 5}};
     return s;
 }
