@@ -42,8 +42,8 @@ struct TShownPage {
         SetBoxHandler([](const TBoxRequest&) { return TBoxReply{}; });
         form.resize(960, 640);
         form.show();
-        form.Pages()->setCurrentIndex(TForm1::tsTerminal);
-        page = qobject_cast<TTerminalPage*>(form.Page(TForm1::tsTerminal));
+        form.Pages()->setCurrentIndex(tsTerminal);
+        page = qobject_cast<TTerminalPage*>(form.Page(tsTerminal));
         QApplication::processEvents();
     }
     // The application comes before the first widget.

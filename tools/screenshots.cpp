@@ -8,6 +8,8 @@
 #include "sim/sim_profile.h"
 #include "ui/dialogs/about_box.h"
 #include "workbench/build_info.h"
+#include "workbench/link_control.h"
+#include "workbench/workbench.h"
 #include "ui/dialogs/com_settings_dialog.h"
 #include "ui/pages/conf_grid.h"
 #include "ui/pages/conf_grid_model.h"
@@ -100,28 +102,28 @@ int main(int argc, char** argv)
 
     TSimEngine engine(DefaultSimProfile());
     TForm1 form(nullptr, false);
-    form.Driver()->SetChannel(std::make_unique<TSimCanal>(engine));
+    form.Bench().Driver().SetChannel(std::make_unique<TSimCanal>(engine));
     form.resize(960, 640);
     form.show();
     form.PortDialog()->SetPortText(QStringLiteral("SIM"));
     form.PortDialog()->ChooseClicked();
-    form.ReportLinkState();
-    form.ReadDeviceId();
-    form.ReadConfig();
+    form.Bench().ReportLinkState();
+    form.Bench().ReadDeviceId();
+    form.Bench().ReadConfig();
     Settle();
 
     // The pages as an engineer leaves them: every parameter read, one hose
     // address changed, a few commands typed in the terminal.
     const auto idle = [&form] {
-        while (form.Driver()->IsBusy())
+        while (form.Bench().Driver().IsBusy())
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         Settle();
     };
-    qobject_cast<TParamsPage*>(form.Page(TForm1::tsParams))->ReadAll();
+    qobject_cast<TParamsPage*>(form.Page(tsParams))->ReadAll();
     idle();
-    TConfGrid* grid = qobject_cast<TConfigPage*>(form.Page(TForm1::tsConfig))->Grid();
+    TConfGrid* grid = qobject_cast<TConfigPage*>(form.Page(tsConfig))->Grid();
     grid->GridModel()->setData(grid->GridModel()->index(1, TConfGridModel::colFirstHose + 1), 7, TConfGridModel::AddrRole);
-    auto* terminal = qobject_cast<TTerminalPage*>(form.Page(TForm1::tsTerminal));
+    auto* terminal = qobject_cast<TTerminalPage*>(form.Page(tsTerminal));
     for (const char* line : {"C1 R127", "C1 R507 R124.2", "C19"}) {
         terminal->CommandEdit()->setText(QString::fromLatin1(line));
         terminal->Send();
@@ -134,7 +136,7 @@ int main(int argc, char** argv)
         return d;
     };
     QList<TShot> shots;
-    for (int i = 0; i < TForm1::kPageCount; ++i)
+    for (int i = 0; i < kPageCount; ++i)
         shots << TShot{QStringLiteral("main-%1").arg(i + 1), [&form, i] {
                            form.Pages()->setCurrentIndex(i);
                            return static_cast<QWidget*>(&form);
@@ -240,8 +242,8 @@ int main(int argc, char** argv)
     TSimTcpDialer firstDialer(engine);
     TSimTcpDialer secondDialer(second);
     shots << TShot{QStringLiteral("channel-dialog-tcp"), [&]() -> QWidget* {
-                       form.PortDialog()->SetLinkType(TfPort::ltTcp);
-                       TKelvoTCPCanal* canal = form.PortDialog()->TcpChannel();
+                       form.PortDialog()->SetLinkType(TLinkControl::ltTcp);
+                       TKelvoTCPCanal* canal = form.Bench().Link().TcpChannel();
                        canal->SetAddress(QStringLiteral("127.0.0.1"));
                        canal->SetPort(0);
                        if (!canal->SetListening(true))
@@ -257,11 +259,11 @@ int main(int argc, char** argv)
                        QDeadlineTimer deadline(5000);
                        while (identified() < 2 && !deadline.hasExpired())
                            QApplication::processEvents(QEventLoop::AllEvents, 50);
-                       form.ReportLinkState();
+                       form.Bench().ReportLinkState();
                        return dialog(form.PortDialog());
                    }};
     shots << TShot{QStringLiteral("main-tcp"), [&] {
-                       form.Pages()->setCurrentIndex(TForm1::tsConfig);
+                       form.Pages()->setCurrentIndex(tsConfig);
                        return static_cast<QWidget*>(&form);
                    }};
 

@@ -2,46 +2,34 @@
 
 #include "channels/com_canal.h"
 #include "channels/tcp_canal.h"
-#include "driver/kelvo_driver.h"
 #include "protocol/exceptions.h"
 #include "ui/dialogs/com_settings_dialog.h"
-#include "ui/main/main_window.h"
 #include "ui/widgets/message_boxes.h"
-#include "workbench/program_files.h"
-#include "workbench/program_settings.h"
+#include "workbench/link_control.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSerialPortInfo>
-#include <QSettings>
 #include <QVBoxLayout>
 
 namespace {
 
-const QString kConnectType = QStringLiteral("ConnectType");
-const QString kEcho = QStringLiteral("Echo");
 const QString kNoDevices = QStringLiteral("нет подключенных устройств");
 const QString kOpenPort = QStringLiteral("Открыть COM-порт");
 const QString kClosePort = QStringLiteral("Закрыть COM-порт");
 const QString kChoose = QStringLiteral("Выбрать");
-
-int ChannelKindOf(int linkType)
-{
-    return linkType == TfPort::ltTcp ? TKelvoDriver::ckTcp : TKelvoDriver::ckSerial;
-}
+const QString kBusySettings = QStringLiteral("Драйвер занят. Дождитесь окончания текущей операции");
 
 } // namespace
 
-TfPort::TfPort(TForm1& main)
-    : QDialog(&main)
-    , m_main(main)
+TfPort::TfPort(TLinkControl& link, QWidget* parent)
+    : QDialog(parent)
+    , m_link(link)
 {
     setObjectName(QStringLiteral("fPort"));
     setWindowTitle(QStringLiteral("Выбор канала связи"));
@@ -81,74 +69,48 @@ TfPort::TfPort(TForm1& main)
     connect(m_devices, &QComboBox::currentIndexChanged, this, &TfPort::RefreshControls);
     connect(m_choose, &QPushButton::clicked, this, &TfPort::ChooseClicked);
     connect(m_settings, &QPushButton::clicked, this, &TfPort::SettingsClicked);
-
-    {
-        const auto settings = ProgramSettings();
-        m_echo = ReadBoolSetting(*settings, kEcho, false);
-        m_linkType = std::clamp(ReadIntSetting(*settings, kConnectType, ltCom), int(ltCom), int(ltTcp));
-    }
-    // Selected without running the change handler: the link type is applied once below.
-    m_types->button(m_linkType)->setChecked(true);
     connect(m_types, &QButtonGroup::idClicked, this, &TfPort::SetLinkType);
+    connect(&m_link, &TLinkControl::ClientsChanged, this, &TfPort::FillDeviceList);
 
-    m_ownedDriver = std::make_unique<TKelvoDriver>(TKelvoDriver::ckNone, ProgramFilePath(QStringLiteral("Errors.ini")));
-    m_driver = m_ownedDriver.get();
-    ApplyLinkType();
+    const QString warning = m_link.Restore();
+    if (!warning.isEmpty())
+        ShowWarningBox(warning);
+    ShowLinkType();
     m_devices->addItem(kNoDevices);
 }
 
-TfPort::~TfPort()
+void TfPort::Forward(const std::function<void()>& change)
 {
-    const auto settings = ProgramSettings();
-    settings->setValue(kConnectType, m_linkType);
-    settings->setValue(kEcho, m_echo ? 1 : 0);
-}
-
-std::unique_ptr<TKelvoDriver> TfPort::TakeDriver()
-{
-    return std::move(m_ownedDriver);
+    try {
+        change();
+    } catch (const EDriverBusy& e) {
+        ShowInfoBox(e.Message());
+    } catch (const std::exception& e) {
+        ShowWarningBox(QString::fromUtf8(e.what()));
+    }
 }
 
 void TfPort::SetLinkType(int type)
 {
-    if (type < ltCom || type > ltTcp)
-        return;
-    m_linkType = type;
-    if (m_types->checkedId() != type)
-        m_types->button(type)->setChecked(true);
-    ApplyLinkType();
-}
-
-void TfPort::SetEcho(bool on)
-{
-    m_echo = on;
-    if (auto* com = qobject_cast<TKelvoCOMCanal*>(m_driver->Channel()))
-        com->SetEchoSuppression(on);
-}
-
-void TfPort::ApplyLinkType()
-{
-    const auto settings = ProgramSettings();
-    if (TKelvoCanal* canal = m_driver->Channel())
-        canal->SaveSettings(*settings);
-    m_driver->SetChannelKind(ChannelKindOf(m_linkType));
-    m_driver->SetPacketLimit(m_linkType == ltBluetooth ? kBluetoothPacketLimit : kComPacketLimit);
-    TKelvoTCPCanal* tcp = TcpChannel();
-    if (m_linkType == ltTcp) {
+    Forward([this, type] {
+        if (type == m_link.LinkType())
+            return;
         m_clients.clear();
         m_devices->clear();
-        if (tcp)
-            AttachTcp(*tcp);
-    }
-    if (TKelvoCanal* canal = m_driver->Channel()) {
-        canal->LoadSettings(*settings);
-        if (auto* com = qobject_cast<TKelvoCOMCanal*>(canal))
-            com->SetEchoSuppression(m_echo);
-    }
-    if (tcp)
-        ReportNotListening(*tcp);
-    m_ports->setVisible(SerialKind());
-    m_devices->setVisible(!SerialKind());
+        const QString warning = m_link.SetLinkType(type);
+        if (!warning.isEmpty())
+            ShowWarningBox(warning);
+    });
+    // Refused or not, the buttons show the link type in force.
+    ShowLinkType();
+}
+
+void TfPort::ShowLinkType()
+{
+    if (QAbstractButton* button = m_types->button(m_link.LinkType()); button && !button->isChecked())
+        button->setChecked(true);
+    m_ports->setVisible(m_link.IsSerial());
+    m_devices->setVisible(!m_link.IsSerial());
     RefreshControls();
 }
 
@@ -174,8 +136,8 @@ void TfPort::FillPortList()
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
         m_ports->addItem(info.systemLocation());
     m_ports->setEditText(typed);
-    if (SerialKind()) {
-        if (TKelvoCanal* canal = m_driver->Channel()) {
+    if (m_link.IsSerial()) {
+        if (TKelvoCanal* canal = m_link.Channel()) {
             const QString name = canal->GetName();
             if (!name.isEmpty() && name != PortText())
                 SetPortText(name);
@@ -185,52 +147,49 @@ void TfPort::FillPortList()
 
 void TfPort::RefreshControls()
 {
-    TKelvoCanal* canal = m_driver->Channel();
-    const bool open = canal && canal->Connected();
-    if (SerialKind()) {
+    const bool hasChannel = m_link.Channel() != nullptr;
+    const bool open = m_link.IsOpen();
+    if (m_link.IsSerial()) {
         m_choose->setText(open ? kClosePort : kOpenPort);
-        m_choose->setEnabled(canal && (open || !PortText().isEmpty()));
+        m_choose->setEnabled(hasChannel && (open || !PortText().isEmpty()));
         m_ports->setEnabled(!open);
     } else {
         m_choose->setText(kChoose);
         m_devices->setEnabled(true);
         RefreshTcpControls();
     }
-    m_settings->setEnabled(canal != nullptr);
+    m_settings->setEnabled(hasChannel);
     // Closing does nothing on TCP (the server is the link), so another link
     // type stays selectable while a controller is connected.
     for (QAbstractButton* b : m_types->buttons())
-        b->setEnabled(!open || !SerialKind());
+        b->setEnabled(!open || !m_link.IsSerial());
 }
 
 void TfPort::ChooseClicked()
 {
-    TKelvoCanal* canal = m_driver->Channel();
-    if (!canal)
+    if (!m_link.Channel())
         return;
-    try {
-        if (SerialKind()) {
-            if (canal->Connected()) {
-                canal->Close();
-            } else {
-                canal->SetName(PortText());
-                canal->Open();
-            }
-        } else if (auto* tcp = qobject_cast<TKelvoTCPCanal*>(canal)) {
-            ChooseDevice(*tcp);
-        }
-    } catch (const std::exception& e) {
-        ShowWarningBox(QString::fromUtf8(e.what()));
-    }
+    Forward([this] {
+        if (!m_link.IsSerial())
+            ChooseDevice();
+        else if (m_link.IsOpen())
+            m_link.CloseSerial();
+        else
+            m_link.OpenSerial(PortText());
+    });
     RefreshControls();
-    m_main.LinkChanged();
-    if (canal->Connected() && isVisible())
+    if (m_link.IsOpen() && isVisible())
         accept();
 }
 
 void TfPort::SettingsClicked()
 {
-    if (SerialKind())
+    // The settings dialog does not even open while the port is in use.
+    if (m_link.Busy()) {
+        ShowInfoBox(kBusySettings);
+        return;
+    }
+    if (m_link.IsSerial())
         ConfigureCom();
     else
         ConfigureTcp();
@@ -238,39 +197,24 @@ void TfPort::SettingsClicked()
 
 void TfPort::ConfigureCom()
 {
-    if (m_driver->IsBusy()) {
-        ShowInfoBox(QStringLiteral("Драйвер занят. Дождитесь окончания текущей операции"));
-        return;
-    }
-    auto* com = qobject_cast<TKelvoCOMCanal*>(m_driver->Channel());
+    TKelvoCOMCanal* com = m_link.SerialChannel();
     if (!com)
         return;
     // One dialog for the run: a speed it does not list leaves its list as last shown.
     if (!m_comSettings)
         m_comSettings = new TfComSettings(this);
-    m_comSettings->Fill(com->Settings(), m_echo);
+    m_comSettings->Fill(com->Settings(), m_link.Echo());
     if (m_comSettings->exec() != QDialog::Accepted)
         return;
-    try {
-        com->SetSettings(m_comSettings->Applied(com->Settings()));
-    } catch (const std::exception& e) {
-        ShowWarningBox(QString::fromUtf8(e.what()));
-    }
-    SetEcho(m_comSettings->Echo());
+    Forward([this, com] { m_link.ApplySerialSettings(m_comSettings->Applied(com->Settings()), m_comSettings->Echo()); });
     RefreshControls();
 }
 
 int TfPort::exec()
 {
     FillPortList();
-    if (TKelvoTCPCanal* tcp = TcpChannel())
+    if (TKelvoTCPCanal* tcp = m_link.TcpChannel())
         FillDeviceList(tcp->Clients());
     RefreshControls();
     return QDialog::exec();
-}
-
-void TfPort::done(int result)
-{
-    QDialog::done(result);
-    m_main.ReportLinkState();
 }

@@ -1,47 +1,32 @@
 #pragma once
 // "Выбор канала связи": how the tool reaches the controller - a serial port, a
 // Bluetooth serial port or the TCP server controllers dial in to - and opening
-// or closing that link. Created once, right after the main window; it creates
-// the run's driver.
+// or closing that link. Created once, right after the main window, when it
+// applies the link type of the settings. It shows the link and forwards the
+// engineer's choices to the link control, which refuses them while a batch
+// runs.
+
+#include "channels/tcp_canal.h"
 
 #include <QDialog>
 #include <QList>
 
-#include <memory>
+#include <functional>
 
 class QButtonGroup;
 class QComboBox;
 class QPushButton;
-class QRadioButton;
-class TForm1;
 class TfComSettings;
 class TfTCPSett;
-class TKelvoDriver;
-class TKelvoTCPCanal;
-struct TClientListItem;
+class TLinkControl;
 
 class TfPort : public QDialog {
     Q_OBJECT
 public:
-    enum TLinkType { ltCom = 0, ltBluetooth = 1, ltTcp = 2 };
-    static constexpr int kComPacketLimit = 200;
-    static constexpr int kBluetoothPacketLimit = 100;
+    explicit TfPort(TLinkControl& link, QWidget* parent = nullptr);
 
-    // Reads "Echo" and "ConnectType", creates the driver and applies the link
-    // type once.
-    explicit TfPort(TForm1& main);
-    // Writes "ConnectType" and "Echo".
-    ~TfPort() override;
-
-    // The driver, once: the main window owns it from then on.
-    std::unique_ptr<TKelvoDriver> TakeDriver();
-
-    int LinkType() const { return m_linkType; }
-    // As the user picking an item: the channel keeps its settings, the driver
-    // gets the channel kind and packet limit, the new channel loads its own.
+    // As the engineer picking an item of " Тип связи ".
     void SetLinkType(int type);
-    bool Echo() const { return m_echo; }
-    void SetEcho(bool on);
 
     // The port the serial link opens: a listed port or a typed path.
     QString PortText() const;
@@ -59,34 +44,22 @@ public:
     QComboBox* PortList() const { return m_ports; }
     QComboBox* DeviceList() const { return m_devices; }
     TfComSettings* ComSettingsDialog() const { return m_comSettings; }
-    TfTCPSett* TcpSettingsDialog() const { return m_tcpSettings; }
-    // The TCP server, when it is the link.
-    TKelvoTCPCanal* TcpChannel() const;
-
-protected:
-    void done(int result) override;
 
 private:
-    void ApplyLinkType();
+    // Runs a change of link; what refuses it is said in a box.
+    void Forward(const std::function<void()>& change);
+    void ShowLinkType();
     void FillPortList();
     void RefreshControls();
     void ConfigureCom();
-    bool SerialKind() const { return m_linkType != ltTcp; }
 
-    // The TCP server's half (port_dialog_tcp.cpp).
-    void AttachTcp(TKelvoTCPCanal& canal);
-    void ReportNotListening(const TKelvoTCPCanal& canal);
+    // The TCP server's half (channel_dialog_tcp.cpp).
     void FillDeviceList(const QList<TClientListItem>& clients);
     void RefreshTcpControls();
-    void ChooseDevice(TKelvoTCPCanal& canal);
+    void ChooseDevice();
     void ConfigureTcp();
 
-    TForm1& m_main;
-    std::unique_ptr<TKelvoDriver> m_ownedDriver;
-    TKelvoDriver* m_driver;
-    int m_linkType = ltCom;
-    bool m_echo = false;
-
+    TLinkControl& m_link;
     QButtonGroup* m_types = nullptr;
     QComboBox* m_ports = nullptr;
     QComboBox* m_devices = nullptr;

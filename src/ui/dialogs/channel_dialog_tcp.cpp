@@ -5,10 +5,9 @@
 
 #include "channels/tcp_canal.h"
 #include "channels/tcp_client.h"
-#include "driver/kelvo_driver.h"
-#include "ui/main/main_window.h"
-#include "ui/widgets/message_boxes.h"
 #include "ui/dialogs/tcp_settings_dialog.h"
+#include "ui/widgets/message_boxes.h"
+#include "workbench/link_control.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -20,40 +19,6 @@ const QString kChooseDevice = QStringLiteral("Выберите устройст�
 
 } // namespace
 
-TKelvoTCPCanal* TfPort::TcpChannel() const
-{
-    return qobject_cast<TKelvoTCPCanal*>(m_driver->Channel());
-}
-
-void TfPort::AttachTcp(TKelvoTCPCanal& canal)
-{
-    // Connections go with the channel: a new link type makes a new one, and
-    // picking TCP again must not attach twice.
-    QObject::disconnect(&canal, nullptr, this, nullptr);
-    connect(&canal, &TKelvoTCPCanal::ClientConnected, this, [&canal](TKelvoTCPClient* client) {
-        canal.LogComment(client->Info().DisplayText() + QStringLiteral(" - добавление IP в список"));
-    });
-    connect(&canal, &TKelvoTCPCanal::ClientDisconnected, this, [&canal](TKelvoTCPClient* client, int) {
-        canal.LogComment(client->Info().DisplayText() + QStringLiteral(" - удаление IP из списка"));
-    });
-    connect(&canal, &TKelvoTCPCanal::ClientsChanged, this, [this](const QList<TClientListItem>& clients) {
-        FillDeviceList(clients);
-        // The current controller may just have said who it is.
-        m_main.ShowLinkPanel();
-    });
-    connect(&canal, &TKelvoCanal::StateChanged, this, [this] { m_main.ShowLinkPanel(); });
-}
-
-void TfPort::ReportNotListening(const TKelvoTCPCanal& canal)
-{
-    if (canal.IsActive())
-        return;
-    if (canal.Port() == 0)
-        ShowWarningBox(QStringLiteral("Не задан TCP-порт"));
-    else
-        ShowWarningBox(QStringLiteral("Не удалось открыть порт %1. Возможно он занят другим приложением").arg(canal.Port()));
-}
-
 void TfPort::FillDeviceList(const QList<TClientListItem>& clients)
 {
     // The device chosen in the list stays chosen while it is connected;
@@ -63,7 +28,7 @@ void TfPort::FillDeviceList(const QList<TClientListItem>& clients)
     if (was >= 0 && was < m_clients.size())
         keep = m_clients[was].Client;
     if (!keep)
-        if (TKelvoTCPCanal* canal = TcpChannel())
+        if (TKelvoTCPCanal* canal = m_link.TcpChannel())
             keep = canal->CurrentClient();
 
     m_clients.clear();
@@ -89,40 +54,27 @@ void TfPort::RefreshTcpControls()
     m_choose->setEnabled(index >= 0 && index < m_clients.size() && m_clients[index].Client);
 }
 
-void TfPort::ChooseDevice(TKelvoTCPCanal& canal)
+void TfPort::ChooseDevice()
 {
     const int index = m_devices->currentIndex();
-    if (index < 0 || index >= m_clients.size() || !m_clients[index].Client)
-        return;
-    TKelvoTCPClient* client = m_clients[index].Client;
-    canal.SetCurrentClient(client);
-    if (const quint32 id = client->Info().ID())
-        m_main.SetSavedId(QString::number(id));
-    canal.Open();
+    if (index >= 0 && index < m_clients.size() && m_clients[index].Client)
+        m_link.ChooseDevice(m_clients[index].Client);
 }
 
 void TfPort::ConfigureTcp()
 {
-    TKelvoTCPCanal* canal = TcpChannel();
+    TKelvoTCPCanal* canal = m_link.TcpChannel();
     if (!canal)
         return;
-    if (m_driver->IsBusy()) {
-        ShowInfoBox(QStringLiteral("Драйвер занят. Дождитесь окончания текущей операции"));
-        return;
-    }
     if (!m_tcpSettings)
         m_tcpSettings = new TfTCPSett(this);
     m_tcpSettings->Fill(canal->Address(), QString::number(canal->Port()));
     if (m_tcpSettings->exec() != QDialog::Accepted)
         return;
-    const QString address = m_tcpSettings->Address();
-    const quint16 port = quint16(m_tcpSettings->Port().toUInt());
-    if (address == canal->Address() && port == canal->Port())
-        return;
-    canal->SetListening(false);
-    canal->SetAddress(address);
-    canal->SetPort(port);
-    if (!canal->SetListening(true))
-        ShowWarningBox(QStringLiteral("Не удалось открыть порт\n") + canal->ListenError());
+    Forward([this] {
+        QString error;
+        if (!m_link.MoveServer(m_tcpSettings->Address(), quint16(m_tcpSettings->Port().toUInt()), error))
+            ShowWarningBox(QStringLiteral("Не удалось открыть порт\n") + error);
+    });
     RefreshControls();
 }

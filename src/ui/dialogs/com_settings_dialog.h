@@ -34,9 +34,6 @@ public:
     QComboBox* BaudRate() const { return m_baud; }
     QComboBox* DataBits() const { return m_dataBits; }
     QComboBox* StopBits() const { return m_stopBits; }
-    QComboBox* Parity() const { return m_parity; }
-    QComboBox* Rts() const { return m_rts; }
-    QComboBox* Dtr() const { return m_dtr; }
 
     // The five time-outs in the order of the dialog.
     enum TTimeout { toWriteMultiplier, toWriteConstant, toReadInterval, toReadMultiplier, toReadConstant, kTimeoutCount };

@@ -6,43 +6,43 @@
 
 #include <QFrame>
 
-QString PageCaption(TForm1::TPageIndex page)
+QString PageCaption(TPageIndex page)
 {
     switch (page) {
-    case TForm1::tsConfig:
+    case tsConfig:
         return QStringLiteral("Конфигурация");
-    case TForm1::tsParams:
+    case tsParams:
         return QStringLiteral("Параметры");
-    case TForm1::tsNotify:
+    case tsNotify:
         return QStringLiteral("Уведомления");
-    case TForm1::tsFills:
+    case tsFills:
         return QStringLiteral("Журнал наливов");
-    case TForm1::tsEvents:
+    case tsEvents:
         return QStringLiteral("Журнал событий");
-    case TForm1::tsLevels:
+    case tsLevels:
         return QStringLiteral("Измерения");
-    case TForm1::tsTerminal:
+    case tsTerminal:
         return QStringLiteral("Терминал");
-    case TForm1::kPageCount:
+    case kPageCount:
         break;
     }
     return {};
 }
 
-QWidget* CreatePage(TForm1::TPageIndex page, TForm1& main)
+QWidget* CreatePage(TPageIndex page, TWorkbench& bench, const TPageDialogs& dialogs)
 {
     switch (page) {
-    case TForm1::tsConfig:
-        return new TConfigPage(main);
-    case TForm1::tsParams:
-        return new TParamsPage(main);
-    case TForm1::tsTerminal:
-        return new TTerminalPage(main);
-    default:
+    case tsConfig:
+        return new TConfigPage(bench);
+    case tsParams:
+        return new TParamsPage(bench, dialogs.ValueEditor, dialogs.Description);
+    case tsTerminal:
+        return new TTerminalPage(bench, dialogs.CommandView);
+    default: {
         // The pages still to be built show an empty frame in their place.
-        Q_UNUSED(main);
         auto* frame = new QFrame;
         frame->setObjectName(QStringLiteral("ts%1").arg(int(page)));
         return frame;
+    }
     }
 }

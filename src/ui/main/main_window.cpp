@@ -1,40 +1,35 @@
-// The main window's frame: layout, menus, settings, start-up and shut-down.
+// The main window's frame: layout, menus, settings, start-up and shut-down,
+// and what follows the workbench (the actions, the ID field, the mode).
 
 #include "ui/main/main_window.h"
 
-#include "channels/kelvo_canal.h"
-#include "driver/kelvo_driver.h"
-#include "model/param_catalogue.h"
-#include "operations/transfer_mode_action.h"
-#include "ui/widgets/message_boxes.h"
 #include "ui/dialogs/about_box.h"
-#include "ui/dialogs/command_view.h"
-#include "ui/main/main_pages.h"
-#include "ui/dialogs/transfer_mode_dialog.h"
-#include "ui/dialogs/param_description.h"
-#include "ui/dialogs/value_editor.h"
 #include "ui/dialogs/channel_dialog.h"
-#include "workbench/program_settings.h"
-#include "ui/main/secure_control.h"
+#include "ui/dialogs/command_view.h"
+#include "ui/dialogs/param_description.h"
+#include "ui/dialogs/transfer_mode_dialog.h"
+#include "ui/dialogs/value_editor.h"
+#include "ui/pages/params_page.h"
 #include "ui/service/arbitrary_param_window.h"
+#include "ui/widgets/message_boxes.h"
+#include "workbench/link_control.h"
+#include "workbench/program_settings.h"
+#include "workbench/workbench.h"
 
 #include <QApplication>
-#include <QCloseEvent>
-#include <QHBoxLayout>
-#include <QKeyEvent>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QShortcut>
 #include <QSettings>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
 
 namespace {
 
@@ -50,57 +45,49 @@ TForm1::TForm1(QWidget* parent, bool openChannelDialog)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kProgramTitle);
-    BuildMainCatalogue(m_catalogue);
-    Clear(m_conf);
-    Clear(m_confRef);
-    m_protocolNames << QString();
 
-    m_keepAlive = new QTimer(this);
-    m_keepAlive->setInterval(kKeepAliveMs);
-    connect(m_keepAlive, &QTimer::timeout, this, &TForm1::KeepAlive);
     m_statusClear = new QTimer(this);
     m_statusClear->setSingleShot(true);
     m_statusClear->setInterval(kStatusClearMs);
-    connect(m_statusClear, &QTimer::timeout, this, &TForm1::ClearStatus);
+    connect(m_statusClear, &QTimer::timeout, this, [this] { PaintStatus(QString(), QColor(), false); });
 
     BuildActions();
-    // The pages start from the settings (the parameters page's "Скрывать неподдерживаемые").
     ReadSettings();
-    BuildToolbar();
-    BuildMenus();
-    BuildPages();
+    // The workbench reports from its start (a malformed master key).
     BuildStatusBar();
-
-    // The channel dialog comes right after the main window and creates the driver.
-    m_port = new TfPort(*this);
-    m_driver = m_port->TakeDriver();
-    InstallDriverSecureControl();
-    SetEnterTransModeAction([] { return std::make_unique<TActionEnterTransMode>(-1, QString()); });
+    m_bench = std::make_unique<TWorkbench>(*this);
     m_valueEditor = new TfmPopup(this);
     m_parDesc = new TfParDesc(this);
     m_lineView = new TfLineView(this);
+    BuildToolbar();
+    BuildMenus();
+    BuildPages();
+
+    // The channel dialog comes right after the main window and applies the link type.
+    m_port = new TfPort(m_bench->Link(), this);
+    connect(m_port, &QDialog::finished, m_bench.get(), &TWorkbench::ReportLinkState);
     m_overMode = new TfOverMode(this);
     // Leaving counts down without keep-alives, after one last one.
-    connect(m_overMode, &TfOverMode::CountdownStarted, this, [this] {
-        m_keepAlive->stop();
-        KeepAlive();
+    connect(m_overMode, &TfOverMode::CountdownStarted, m_bench.get(), &TWorkbench::PauseKeepAlive);
+    m_randPar = new TfRandPar(*m_bench, this);
+
+    connect(m_bench.get(), &TWorkbench::LinkStateChanged, this, &TForm1::UpdateLinkActions);
+    connect(m_bench.get(), &TWorkbench::SecureChanged, this, &TForm1::UpdateLinkActions);
+    connect(m_bench.get(), &TWorkbench::TransferModeChanged, this, &TForm1::ShowMode);
+    connect(m_bench.get(), &TWorkbench::IdTextChanged, this, [this](const QString& text) {
+        if (m_idEdit->text() != text)
+            m_idEdit->setText(text);
     });
-    m_randPar = new TfRandPar(*this);
-    ShowDirectMode();
-    UpdateLinkActions();
+    ShowMode(false);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &TForm1::ApplicationStateChanged);
     resize(800, 600);
 }
 
 TForm1::~TForm1()
 {
-    m_closing = true;
-    if (m_driver && m_driver->Channel()) {
-        const auto settings = ProgramSettings();
-        m_driver->Channel()->SaveSettings(*settings);
-    }
     WriteSettings();
-    m_driver.reset();
+    // The driver stops before the pages go: a batch's end may still speak to them.
+    m_bench.reset();
 }
 
 void TForm1::BuildActions()
@@ -175,15 +162,10 @@ void TForm1::BuildToolbar()
     // Digits only; copy and paste keep working.
     m_idEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_idEdit));
     m_idEdit->setMaximumWidth(m_idEdit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 14);
-    connect(m_idEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
-        bool ok = false;
-        const qint64 id = text.toLongLong(&ok);
-        if (m_driver)
-            m_driver->SetDeviceId(quint32(ok ? id : 0));
-    });
+    connect(m_idEdit, &QLineEdit::textChanged, m_bench.get(), &TWorkbench::SetIdText);
     m_readId = new QPushButton(QStringLiteral("Считать ID-номер"), bar);
     m_readId->setObjectName(QStringLiteral("bReadID"));
-    connect(m_readId, &QPushButton::clicked, this, &TForm1::ReadDeviceId);
+    connect(m_readId, &QPushButton::clicked, m_bench.get(), [this] { m_bench->ReadDeviceId(); });
     bar->addWidget(idLabel);
     bar->addWidget(m_idEdit);
     bar->addWidget(m_readId);
@@ -216,14 +198,16 @@ void TForm1::BuildPages()
 {
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl1"));
+    const TPageDialogs dialogs{*m_valueEditor, *m_parDesc, *m_lineView};
     for (int i = 0; i < kPageCount; ++i) {
         const auto page = TPageIndex(i);
-        QWidget* widget = CreatePage(page, *this);
+        QWidget* widget = CreatePage(page, *m_bench, dialogs);
         widget->setAccessibleName(PageCaption(page));
         m_pages->addTab(widget, PageCaption(page));
     }
     m_pages->setCurrentIndex(tsConfig);
     setCentralWidget(m_pages);
+    SetHideUnusedParams(m_hideUnusedSetting);
 }
 
 void TForm1::BuildStatusBar()
@@ -244,7 +228,7 @@ void TForm1::ReadSettings()
     const auto settings = ProgramSettings();
     m_aComSharing->setChecked(ReadBoolSetting(*settings, kComSharing, false));
     m_aErrInWindow->setChecked(ReadBoolSetting(*settings, kErrInWindow, false));
-    m_hideUnused = ReadBoolSetting(*settings, kHideUnusedParams, true);
+    m_hideUnusedSetting = ReadBoolSetting(*settings, kHideUnusedParams, true);
 }
 
 void TForm1::WriteSettings()
@@ -252,7 +236,7 @@ void TForm1::WriteSettings()
     const auto settings = ProgramSettings();
     settings->setValue(kComSharing, m_aComSharing->isChecked() ? 1 : 0);
     settings->setValue(kErrInWindow, m_aErrInWindow->isChecked() ? 1 : 0);
-    settings->setValue(kHideUnusedParams, m_hideUnused ? 1 : 0);
+    settings->setValue(kHideUnusedParams, HideUnusedParams() ? 1 : 0);
 }
 
 bool TForm1::ErrorsInWindow() const
@@ -265,19 +249,24 @@ bool TForm1::ComSharing() const
     return m_aComSharing->isChecked();
 }
 
+TParamsPage* TForm1::ParamsPage() const
+{
+    return qobject_cast<TParamsPage*>(Page(tsParams));
+}
+
+bool TForm1::HideUnusedParams() const
+{
+    return ParamsPage()->HideUnsupportedBox()->isChecked();
+}
+
+void TForm1::SetHideUnusedParams(bool on)
+{
+    ParamsPage()->HideUnsupportedBox()->setChecked(on);
+}
+
 QWidget* TForm1::Page(TPageIndex page) const
 {
     return m_pages->widget(page);
-}
-
-bool TForm1::LinkOpen() const
-{
-    return m_driver && m_driver->Channel() && m_driver->Channel()->Connected();
-}
-
-bool TForm1::IsTcpLink() const
-{
-    return m_port && m_port->LinkType() == TfPort::ltTcp;
 }
 
 QString TForm1::IdText() const
@@ -292,19 +281,28 @@ void TForm1::SetIdText(const QString& text)
 
 void TForm1::UpdateLinkActions()
 {
-    const bool open = LinkOpen();
+    const bool open = m_bench->LinkOpen();
     m_readId->setEnabled(open);
-    for (QAction* a : {m_aArbitrary, m_aEncryption, m_aAdminPassword, m_aSpeed})
+    for (QAction* a : {m_aArbitrary, m_aPassword, m_aEncryption, m_aAdminPassword, m_aSpeed})
         a->setEnabled(open);
-    // The password commands need protected mode's cipher; entering the
-    // transfer mode needs its action, leaving it only the mode.
-    m_aPassword->setEnabled(open && m_secure);
-    m_aEncryption->setEnabled(open && m_secure);
-    m_aPassword->setIcon(style()->standardIcon(m_secure && m_secure->Secure() ? QStyle::SP_DialogSaveButton
-                                                                                : QStyle::SP_DialogOpenButton));
-    m_aTransfer->setEnabled(m_transferMode || (open && m_enterTransMode));
+    m_aPassword->setIcon(style()->standardIcon(m_bench->Secure() ? QStyle::SP_DialogSaveButton : QStyle::SP_DialogOpenButton));
+    // Leaving the transfer mode needs only the mode.
+    m_aTransfer->setEnabled(m_bench->TransferMode() || open);
     m_aChannel->setIcon(style()->standardIcon(open ? QStyle::SP_DialogYesButton : QStyle::SP_DialogNoButton));
-    emit LinkStateChanged(open);
+}
+
+void TForm1::ShowMode(bool transfer)
+{
+    if (transfer) {
+        m_modeLabel->setText(QStringLiteral("Настраивается устройство,\nподключенное через \"Kelvo-740\""));
+        m_modeLabel->setStyleSheet(QStringLiteral("color: green"));
+        m_aTransfer->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+    } else {
+        m_modeLabel->setText(QStringLiteral("Настраивается устройство,\nподключенное напрямую к компьютеру"));
+        m_modeLabel->setStyleSheet(QStringLiteral("color: navy"));
+        m_aTransfer->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+    }
+    UpdateLinkActions();
 }
 
 bool TForm1::event(QEvent* event)
@@ -318,10 +316,3 @@ bool TForm1::event(QEvent* event)
     }
     return QMainWindow::event(event);
 }
-
-void TForm1::closeEvent(QCloseEvent* event)
-{
-    m_closing = true;
-    QMainWindow::closeEvent(event);
-}
-

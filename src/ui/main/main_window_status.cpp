@@ -1,17 +1,21 @@
-// Status reporting: the two status panels, the auto-clear, and errors and
-// warnings either there or in a box.
+// The status interface: the two status panels, the auto-clear, errors and
+// warnings either there or in a box, questions and the progress box.
 
 #include "ui/main/main_window.h"
 
 #include "driver/kelvo_driver.h"
+#include "protocol/error_codes.h"
 #include "ui/widgets/message_boxes.h"
 #include "ui/widgets/progress_box.h"
 #include "workbench/status_text.h"
+#include "workbench/workbench.h"
 
 #include <QLabel>
 #include <QTimer>
 
-void TForm1::PaintPanel(QLabel* panel, const QColor& color)
+namespace {
+
+void PaintPanel(QLabel* panel, const QColor& color)
 {
     if (!color.isValid()) {
         panel->setAutoFillBackground(false);
@@ -26,7 +30,9 @@ void TForm1::PaintPanel(QLabel* panel, const QColor& color)
     panel->setAutoFillBackground(true);
 }
 
-void TForm1::ShowStatus(const QString& text, const QColor& color, bool autoClear)
+} // namespace
+
+void TForm1::PaintStatus(const QString& text, const QColor& color, bool autoClear)
 {
     m_statusColor = color;
     m_statusPanel->setText(CleanStatusText(text));
@@ -37,28 +43,28 @@ void TForm1::ShowStatus(const QString& text, const QColor& color, bool autoClear
         m_statusClear->start();
 }
 
-void TForm1::ClearStatus()
+void TForm1::ShowStatus(const QString& text, bool autoClear)
 {
-    ShowStatus(QString(), QColor(), false);
+    PaintStatus(text, QColor(), autoClear);
 }
 
-void TForm1::ShowLinkState(const QString& text, const QColor& color)
+void TForm1::ShowLinkState(const QString& text, bool up)
 {
-    m_linkColor = color;
+    m_linkColor = up ? QColor() : QColor(Qt::red);
     m_linkPanel->setText(text);
     m_linkPanel->setAccessibleName(text);
-    PaintPanel(m_linkPanel, color);
+    PaintPanel(m_linkPanel, m_linkColor);
 }
 
 void TForm1::ShowError(const QString& text, bool autoClear)
 {
     const QString shown = ErrorMessageText(text, [this](const QString& code) {
-        return m_driver ? m_driver->ErrorText(kUnknownCommand, code) : code;
+        return m_bench ? m_bench->Driver().ErrorText(kUnknownCommand, code) : code;
     });
     if (ErrorsInWindow())
         ShowWarningBox(shown);
     else
-        ShowStatus(shown, Qt::red, autoClear);
+        PaintStatus(shown, Qt::red, autoClear);
 }
 
 void TForm1::ShowWarning(const QString& text, bool autoClear)
@@ -66,7 +72,27 @@ void TForm1::ShowWarning(const QString& text, bool autoClear)
     if (ErrorsInWindow())
         ShowWarningBox(text);
     else
-        ShowStatus(text, Qt::yellow, autoClear);
+        PaintStatus(text, Qt::yellow, autoClear);
+}
+
+void TForm1::ShowWarningBox(const QString& text)
+{
+    ::ShowWarningBox(text);
+}
+
+bool TForm1::Confirm(const QString& question)
+{
+    return AskYesNo(question);
+}
+
+void TForm1::ShowProgress(const QString& text)
+{
+    ::ShowProgress(text);
+}
+
+void TForm1::HideProgress()
+{
+    ::HideProgress();
 }
 
 QString TForm1::StatusText() const

@@ -3,17 +3,18 @@
 #include "operations/conf_actions.h"
 #include "ui/pages/conf_grid.h"
 #include "ui/pages/conf_grid_model.h"
-#include "ui/main/main_window.h"
 #include "ui/widgets/message_boxes.h"
+#include "workbench/status_report.h"
 #include "workbench/status_text.h"
+#include "workbench/workbench.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TConfigPage::TConfigPage(TForm1& main)
-    : m_main(main)
-    , m_model(new TConfGridModel(main.Conf(), main.ConfReference(), this))
+TConfigPage::TConfigPage(TWorkbench& bench)
+    : m_bench(bench)
+    , m_model(new TConfGridModel(bench.Conf(), bench.ConfReference(), this))
     , m_grid(new TConfGrid(m_model, this))
     , m_read(new QPushButton(QStringLiteral("Считать конфигурацию"), this))
     , m_save(new QPushButton(QStringLiteral("Сохранить конфигурацию"), this))
@@ -32,18 +33,18 @@ TConfigPage::TConfigPage(TForm1& main)
     layout->addWidget(m_grid, 1);
     layout->addLayout(buttons);
 
-    connect(m_read, &QPushButton::clicked, &main, &TForm1::ReadConfig);
+    connect(m_read, &QPushButton::clicked, this, [this] { m_bench.ReadConfig(); });
     connect(m_save, &QPushButton::clicked, this, &TConfigPage::SaveConfig);
-    connect(&main, &TForm1::ConfigReadDone, this, &TConfigPage::ConfigReadDone);
-    connect(&main, &TForm1::LinkStateChanged, this, &TConfigPage::UpdateButtons);
+    connect(&bench, &TWorkbench::ConfigReadDone, this, &TConfigPage::ConfigReadDone);
+    connect(&bench, &TWorkbench::LinkStateChanged, this, &TConfigPage::UpdateButtons);
     UpdateButtons();
 }
 
 void TConfigPage::UpdateButtons()
 {
-    const bool open = m_main.Driver() && m_main.LinkOpen();
+    const bool open = m_bench.LinkOpen();
     m_read->setEnabled(open);
-    m_save->setEnabled(open && m_main.ConfigRead());
+    m_save->setEnabled(open && m_bench.ConfigRead());
 }
 
 void TConfigPage::ConfigReadDone(bool ok)
@@ -51,7 +52,7 @@ void TConfigPage::ConfigReadDone(bool ok)
     m_model->Refresh();
     if (!ok)
         return;
-    m_grid->RebuildTankMenu(m_main.Conf().TankCount);
+    m_grid->RebuildTankMenu(m_bench.Conf().TankCount);
     m_grid->setEnabled(true);
     UpdateButtons();
     m_grid->SetEditHalf(TConfGrid::ehAddress);
@@ -61,21 +62,21 @@ void TConfigPage::ConfigReadDone(bool ok)
 void TConfigPage::SaveConfig()
 {
     QString message;
-    if (!Validate(m_main.Conf(), message)) {
+    if (!Validate(m_bench.Conf(), message)) {
         ShowWarningBox(message);
         return;
     }
-    auto batch = m_main.NewBatch();
-    auto* write = batch->Add<TActionWriteConf>(m_main.Conf(), QStringLiteral("Сохранение конфигурации"));
-    m_main.RunBatch(std::move(batch), QStringLiteral("Сохранение конфигурации..."), [this, write](const QString& err) {
+    auto batch = m_bench.NewBatch();
+    auto* write = batch->Add<TActionWriteConf>(m_bench.Conf(), QStringLiteral("Сохранение конфигурации"));
+    m_bench.RunBatchWithProgress(std::move(batch), QStringLiteral("Сохранение конфигурации..."), [this, write](const QString& err) {
         if (!err.isEmpty()) {
             m_model->Refresh();
-            m_main.ShowWarning(kErrorPrefix + err);
+            m_bench.Status().ShowWarning(kErrorPrefix + err);
             return;
         }
-        m_main.ShowStatus(QStringLiteral("Конфигурация сохранена"));
+        m_bench.Status().ShowStatus(QStringLiteral("Конфигурация сохранена"));
         // What the device holds now is what the yellow marks compare with.
-        m_main.ConfReference() = write->Conf;
+        m_bench.ConfReference() = write->Conf;
         m_model->Refresh();
     });
 }

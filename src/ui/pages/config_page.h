@@ -7,12 +7,12 @@
 class QPushButton;
 class TConfGrid;
 class TConfGridModel;
-class TForm1;
+class TWorkbench;
 
 class TConfigPage : public QWidget {
     Q_OBJECT
 public:
-    explicit TConfigPage(TForm1& main);
+    explicit TConfigPage(TWorkbench& bench);
 
     TConfGrid* Grid() const { return m_grid; }
     QPushButton* ReadButton() const { return m_read; }
@@ -25,7 +25,7 @@ private:
     void ConfigReadDone(bool ok);
     void UpdateButtons();
 
-    TForm1& m_main;
+    TWorkbench& m_bench;
     TConfGridModel* m_model;
     TConfGrid* m_grid;
     QPushButton* m_read;

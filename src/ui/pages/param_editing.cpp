@@ -1,5 +1,6 @@
 #include "ui/pages/param_editing.h"
 
+#include "model/known_registers.h"
 #include "model/param.h"
 #include "model/typed_values.h"
 #include "ui/dialogs/value_editor.h"
@@ -12,8 +13,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr qint32 kRegOnlyZero = 656;
 
 bool IsInteger(const TParam& p)
 {
@@ -70,7 +69,7 @@ bool PrepareValueEditor(TfmPopup& editor, const TParam& param, const QString& cu
 {
     const qint32 reg = param.FirstRegister();
     const bool composite = param.Kind == pkText && (reg == kRegProviderString || reg == kRegServerEndpoint);
-    if (composite && tcpLink) {
+    if (param.Has(prNotOverTcp) && tcpLink) {
         refusal = QStringLiteral("Параметр не доступен для редактирования при данном типе связи");
         return false;
     }
@@ -136,7 +135,7 @@ bool EditedValue(const TfmPopup& editor, const TParam& param, QVariant& value, Q
         if (chosen < 0)
             return false;
         const qint64 device = chosen + param.MinValue.toLongLong();
-        if (param.FirstRegister() == kRegOnlyZero && device != 0) {
+        if (param.Has(prZeroOnly) && device != 0) {
             message = QStringLiteral("Параметр поддерживает запись только значения 0");
             return false;
         }

@@ -9,9 +9,6 @@
 class TfmPopup;
 class TParam;
 
-constexpr qint32 kRegProviderString = 496;
-constexpr qint32 kRegServerEndpoint = 497;
-
 inline const QString kBadValueText = QStringLiteral("Введено некорретное значение параметра");
 
 // Fills the editor for the parameter whose row shows current. False, with

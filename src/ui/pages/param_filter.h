@@ -17,7 +17,6 @@ public:
     explicit TParamFilter(TParamModel* model, QObject* parent = nullptr);
 
     void SetMode(TMode mode) { m_mode = mode; }
-    TMode Mode() const { return m_mode; }
     void SetNameText(const QString& text) { m_name = text; }
     void SetHideUnsupported(bool on) { m_hideUnsupported = on; }
     // Filters again; the filter does not follow value changes on its own.

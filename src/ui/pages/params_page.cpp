@@ -1,18 +1,19 @@
 #include "ui/pages/params_page.h"
 
-#include "driver/kelvo_driver.h"
 #include "model/param.h"
-#include "operations/register_actions.h"
+#include "operations/write_all_plan.h"
 #include "protocol/error_meaning.h"
-#include "ui/widgets/help_resources.h"
-#include "ui/main/main_window.h"
 #include "ui/dialogs/param_description.h"
+#include "ui/dialogs/value_editor.h"
 #include "ui/pages/param_editing.h"
 #include "ui/pages/param_filter.h"
 #include "ui/pages/param_model.h"
 #include "ui/pages/param_tree.h"
+#include "ui/widgets/help_resources.h"
+#include "workbench/selector_table.h"
+#include "workbench/status_report.h"
 #include "workbench/status_text.h"
-#include "ui/dialogs/value_editor.h"
+#include "workbench/workbench.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,11 +31,9 @@
 
 namespace {
 
-constexpr quint8 kAddrModeCurrent = 4;
 constexpr int kMaxSelector = 99;
 constexpr int kMaxTank = 10;
 constexpr int kMaxTerminalSide = 2;
-constexpr qint32 kRegSystemTime = 125;
 
 const char* const kFilterItems[] = {"отображать все", "скрыть неизменяемые", "скрыть изменяемые",
                                     "фильтр по названию..."};
@@ -52,12 +51,6 @@ public:
     std::atomic<bool> Taken{false};
 };
 
-// Registers "Записать все" writes only with the value 0.
-bool OnlyZeroFromWriteAll(qint32 reg)
-{
-    return reg == 640 || reg == 643 || (reg >= 650 && reg <= 653) || reg == 656;
-}
-
 QSpinBox* Selector(const char* name, int max, QWidget* parent)
 {
     auto* spin = new QSpinBox(parent);
@@ -68,9 +61,11 @@ QSpinBox* Selector(const char* name, int max, QWidget* parent)
 
 } // namespace
 
-TParamsPage::TParamsPage(TForm1& main)
-    : m_main(main)
-    , m_model(new TParamModel(main.Catalogue(), [](const QString& code) { return HasHelp(code); }, this))
+TParamsPage::TParamsPage(TWorkbench& bench, TfmPopup& editor, TfParDesc& description)
+    : m_bench(bench)
+    , m_editor(editor)
+    , m_description(description)
+    , m_model(new TParamModel(bench.Catalogue(), [](const QString& code) { return HasHelp(code); }, this))
     , m_filter(new TParamFilter(m_model, this))
     , m_tree(new TParamTree(this))
 {
@@ -96,10 +91,10 @@ TParamsPage::TParamsPage(TForm1& main)
     connect(m_tree, &TParamTree::EditRequested, this, [this](const QModelIndex& i) { EditOne(ParamAt(i)); });
     connect(m_tree, &TParamTree::DescriptionRequested, this, [this](const QModelIndex& i) {
         if (TParam* p = ParamAt(i))
-            m_main.ParamDescription()->ShowDescription(p->Code);
+            m_description.ShowDescription(p->Code);
     });
-    connect(&main, &TForm1::ConfigReadDone, this, &TParamsPage::ConfigReadDone);
-    connect(&main, &TForm1::LinkStateChanged, this, &TParamsPage::UpdateButtons);
+    connect(&bench, &TWorkbench::ConfigReadDone, this, &TParamsPage::ConfigReadDone);
+    connect(&bench, &TWorkbench::LinkStateChanged, this, &TParamsPage::UpdateButtons);
     UpdateButtons();
     // Every group starts expanded.
     m_tree->expandAll();
@@ -121,11 +116,9 @@ QWidget* TParamsPage::BuildTopBar()
 
     m_hideUnsupported = new QCheckBox(QStringLiteral("Скрывать неподдерживаемые"), bar);
     m_hideUnsupported->setObjectName(QStringLiteral("chHideUnused"));
-    m_hideUnsupported->setChecked(m_main.HideUnusedParams());
-    connect(m_hideUnsupported, &QCheckBox::toggled, this, [this](bool on) {
-        m_main.SetHideUnusedParams(on);
-        ApplyFilter();
-    });
+    // The main window sets it from its settings, which keep it.
+    m_hideUnsupported->setChecked(true);
+    connect(m_hideUnsupported, &QCheckBox::toggled, this, &TParamsPage::ApplyFilter);
 
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -160,7 +153,7 @@ QWidget* TParamsPage::BuildBottomBar()
     m_protocol = new QComboBox(bar);
     m_protocol->setObjectName(QStringLiteral("cbProtocol"));
     m_protocol->setMinimumContentsLength(12);
-    m_protocol->addItems(m_main.ProtocolNames());
+    m_protocol->addItems(m_bench.ProtocolNames());
     add(QStringLiteral("№ стороны"), m_side);
     add(QStringLiteral("№ рукава"), m_hose);
     add(QStringLiteral("№ емкости"), m_tank);
@@ -184,7 +177,7 @@ QWidget* TParamsPage::BuildBottomBar()
 
 void TParamsPage::UpdateButtons()
 {
-    const bool open = m_main.Driver() && m_main.LinkOpen();
+    const bool open = m_bench.LinkOpen();
     m_readAll->setEnabled(open);
     m_writeAll->setEnabled(open);
 }
@@ -241,14 +234,14 @@ void TParamsPage::ConfigReadDone(bool ok)
         m_side->setMaximum(kMaxSelector);
         return;
     }
-    const TConfRec& conf = m_main.Conf();
+    const TConfRec& conf = m_bench.Conf();
     const int sides = std::max(1, int(conf.sideCount));
     if (m_side->value() > sides)
         m_side->setValue(1);
     m_side->setMaximum(sides);
     SideChanged();
 
-    const QStringList& names = m_main.ProtocolNames();
+    const QStringList& names = m_bench.ProtocolNames();
     m_protocol->clear();
     m_protocol->addItems(names);
     m_protocol->setCurrentIndex(0);
@@ -258,20 +251,21 @@ void TParamsPage::ConfigReadDone(bool ok)
 
 void TParamsPage::SideChanged()
 {
-    const TConfRec& conf = m_main.Conf();
+    const TConfRec& conf = m_bench.Conf();
     const int side = m_side->value();
     int hoses = kMaxSelector;
-    if (m_main.ConfigRead() && side <= std::min<int>(conf.sideCount, kMaxSides))
+    if (m_bench.ConfigRead() && side <= std::min<int>(conf.sideCount, kMaxSides))
         hoses = std::max(1, std::min<int>(conf.Sides[size_t(side - 1)].nozzleCnt, kMaxSideHoses));
     if (m_hose->value() > hoses)
         m_hose->setValue(1);
     m_hose->setMaximum(hoses);
 }
 
-void TParamsPage::PassSelectors()
+TSelectorTable TParamsPage::Selectors() const
 {
-    m_main.SetSelectorInputs(TSelectorInputs{m_side->value(), m_hose->value(), std::max(0, m_protocol->currentIndex()),
-                                             m_tank->value(), m_terminalSide->value()});
+    return MakeSelectorTable(TSelectorInputs{m_side->value(), m_hose->value(), std::max(0, m_protocol->currentIndex()),
+                                             m_tank->value(), m_terminalSide->value()},
+                             m_bench.Conf());
 }
 
 void TParamsPage::ShowRowValue(TParam* param)
@@ -286,18 +280,20 @@ void TParamsPage::ShowRowValue(TParam* param)
 
 void TParamsPage::ReadAll()
 {
-    if (!m_main.EnsureConfigRead())
-        return;
-    TParamList& list = m_main.Catalogue();
+    m_bench.EnsureConfigRead([this] { ReadAllNow(); });
+}
+
+void TParamsPage::ReadAllNow()
+{
+    TParamList& list = m_bench.Catalogue();
     list.ClearStatusTexts();
-    PassSelectors();
-    auto batch = m_main.NewBatch();
-    auto* read = batch->Add<TActionReadAllForPage>(&list, TSelectionSet(), m_main.Selectors());
-    m_main.RunBatch(std::move(batch), QStringLiteral("Считывание параметров..."), [this, read, &list](const QString& err) {
+    auto batch = m_bench.NewBatch();
+    auto* read = batch->Add<TActionReadAllForPage>(&list, TSelectionSet(), Selectors());
+    m_bench.RunBatchWithProgress(std::move(batch), QStringLiteral("Считывание параметров..."), [this, read, &list](const QString& err) {
         if (!err.isEmpty())
-            m_main.ShowWarning(err);
+            m_bench.Status().ShowWarning(err);
         else
-            m_main.ShowStatus(QStringLiteral("Все параметры считаны"));
+            m_bench.Status().ShowStatus(QStringLiteral("Все параметры считаны"));
         if (read->Taken) {
             const int covered = std::min(list.Count(), TSelectionSet::kSize);
             for (int i = 0; i < covered; ++i)
@@ -309,115 +305,115 @@ void TParamsPage::ReadAll()
 
 void TParamsPage::WriteAll()
 {
-    if (!m_main.EnsureConfigRead())
-        return;
-    TParamList& list = m_main.Catalogue();
+    m_bench.EnsureConfigRead([this] { WriteAllNow(); });
+}
+
+void TParamsPage::WriteAllNow()
+{
+    TParamList& list = m_bench.Catalogue();
     list.ClearStatusTexts();
-    TSelectionSet selection;
-    QList<TParam*> taken;
+    TWriteAllPlan plan(list, Selectors(), m_bench.IsTcpLink());
     const int covered = std::min(list.Count(), TSelectionSet::kSize);
     for (int i = 0; i < covered; ++i) {
-        TParam* p = list.Items(i);
-        const qint32 reg = p->FirstRegister();
+        const TParam* p = list.Items(i);
         const QString text = m_model->RowText(p);
         // A row showing a status instead of a value has nothing to write.
         if (text.isEmpty() || m_model->ShowsStatus(p) || text == kStatusUnsupported || text == kStatusUnavailable)
             continue;
-        if (p->Access == paReadOnly || reg == kRegSystemTime)
-            continue;
-        if ((reg == kRegProviderString || reg == kRegServerEndpoint) && m_main.IsTcpLink())
-            continue;
-        const QVariant value = p->ParseText(text, QVariant());
-        if (!value.isValid() || value.toString().isEmpty())
-            continue;
-        if (OnlyZeroFromWriteAll(reg) && value.toDouble() != 0)
-            continue;
-        p->Value.SetSingle(value);
-        selection.Include(i);
-        taken << p;
-    }
-    if (selection.IsEmpty()) {
-        m_main.ShowWarning(QStringLiteral("Нет параметров для записи"));
-        return;
-    }
-    PassSelectors();
-    auto batch = m_main.NewBatch();
-    batch->Add<TActionWriteAllReg>(&list, selection, m_main.Selectors());
-    m_main.RunBatch(std::move(batch), QStringLiteral("Запись параметров..."), [this, taken](const QString& err) {
-        if (!err.isEmpty()) {
-            m_main.ShowError(kErrorPrefix + err.trimmed());
+        // Nothing goes out when one value could not: never a write stopped half-way.
+        if (plan.Take(i, text) == TWriteAllSkip::CannotSend) {
+            m_bench.Status().ShowError(kErrorPrefix + plan.SendError());
             return;
         }
-        m_main.ShowStatus(QStringLiteral("Все параметры записаны"));
-        for (TParam* p : taken)
-            m_model->SetChanged(p, false);
+    }
+    if (plan.IsEmpty()) {
+        m_bench.Status().ShowWarning(QStringLiteral("Нет параметров для записи"));
+        return;
+    }
+    auto batch = m_bench.NewBatch();
+    batch->Add<TActionWriteAllReg>(&list, plan.Selection(), plan.Selectors());
+    m_bench.RunBatchWithProgress(std::move(batch), QStringLiteral("Запись параметров..."),
+                                 [this, &list, taken = plan.Positions()](const QString& err) {
+        if (!err.isEmpty()) {
+            m_bench.Status().ShowError(kErrorPrefix + err.trimmed());
+            return;
+        }
+        m_bench.Status().ShowStatus(QStringLiteral("Все параметры записаны"));
+        for (int position : taken)
+            m_model->SetChanged(list.Items(position), false);
     });
 }
 
 void TParamsPage::ReadOne(TParam* param)
 {
-    if (!param || !m_main.LinkOpen() || !m_main.EnsureConfigRead())
-        return;
+    if (param && m_bench.LinkOpen())
+        m_bench.EnsureConfigRead([this, param] { ReadOneNow(param); });
+}
+
+void TParamsPage::ReadOneNow(TParam* param)
+{
     if (param->Access == paWriteOnly) {
         m_model->SetRowText(param, kStatusWriteOnly, true);
-        m_main.ShowWarning(QStringLiteral("Параметр только для записи"));
+        m_bench.Status().ShowWarning(QStringLiteral("Параметр только для записи"));
         return;
     }
-    PassSelectors();
-    auto batch = m_main.NewBatch();
-    auto* read = batch->Add<TActionReadReg>(ParamRegAddress(*param, m_main.Selectors()), QString(), kAddrModeCurrent,
+    auto batch = m_bench.NewBatch();
+    auto* read = batch->Add<TActionReadReg>(ParamRegAddress(*param, Selectors()), QString(), amCurrent,
                                             param->KindCode(), param);
-    m_main.RunBatch(std::move(batch), QStringLiteral("Считывание параметра..."), [this, param, read](const QString& err) {
+    m_bench.RunBatchWithProgress(std::move(batch), QStringLiteral("Считывание параметра..."), [this, param, read](const QString& err) {
         const auto status = [&](const QString& text, const QString& warning) {
             m_model->SetChanged(param, false);
             param->StatusText = text;
             m_model->SetRowText(param, text, true);
-            m_main.ShowWarning(warning);
+            m_bench.Status().ShowWarning(warning);
         };
         if (IsUnsupportedCode(err)) {
             status(kStatusUnsupported, QStringLiteral("Параметр не поддерживается"));
         } else if (IsUnavailableCode(err)) {
             status(kStatusUnavailable, QStringLiteral("Параметр временно недоступен"));
         } else if (!err.isEmpty()) {
-            m_main.ShowError(kErrorPrefix + err.trimmed());
+            m_bench.Status().ShowError(kErrorPrefix + err.trimmed());
         } else {
             m_model->SetChanged(param, false);
             param->Value = read->Reg.Value;
             param->StatusText.clear();
             ShowRowValue(param);
-            m_main.ShowStatus(QStringLiteral("Параметр считан"));
+            m_bench.Status().ShowStatus(QStringLiteral("Параметр считан"));
         }
     });
 }
 
 void TParamsPage::EditOne(TParam* param)
 {
-    if (!param || !m_main.EnsureConfigRead())
-        return;
+    if (param)
+        m_bench.EnsureConfigRead([this, param] { EditOneNow(param); });
+}
+
+void TParamsPage::EditOneNow(TParam* param)
+{
     // A parameter the device does not have is not edited.
     if (m_model->RowText(param) == kStatusUnsupported)
         return;
     m_tree->setCurrentIndex(m_filter->mapFromSource(m_model->IndexOf(param)));
-    if (!m_main.LinkOpen())
+    if (!m_bench.LinkOpen())
         return;
     if (param->Access == paReadOnly) {
-        m_main.ShowWarning(QStringLiteral("Параметр только для чтения"));
+        m_bench.Status().ShowWarning(QStringLiteral("Параметр только для чтения"));
         return;
     }
-    TfmPopup& editor = *m_main.ValueEditor();
     QString message;
-    if (!PrepareValueEditor(editor, *param, m_model->RowText(param), m_main.IsTcpLink(), message)) {
-        m_main.ShowWarning(message);
+    if (!PrepareValueEditor(m_editor, *param, m_model->RowText(param), m_bench.IsTcpLink(), message)) {
+        m_bench.Status().ShowWarning(message);
         return;
     }
-    if (editor.exec() != QDialog::Accepted)
+    if (m_editor.exec() != QDialog::Accepted)
         return;
     QVariant value;
-    if (!EditedValue(editor, *param, value, message)) {
-        m_main.ShowWarning(message);
+    if (!EditedValue(m_editor, *param, value, message)) {
+        m_bench.Status().ShowWarning(message);
         return;
     }
-    if (!editor.LazyWrite()) {
+    if (!m_editor.LazyWrite()) {
         WriteOne(param, value);
         return;
     }
@@ -431,13 +427,12 @@ void TParamsPage::EditOne(TParam* param)
 
 void TParamsPage::WriteOne(TParam* param, const QVariant& value)
 {
-    PassSelectors();
-    auto batch = m_main.NewBatch();
-    batch->Add<TActionWriteReg>(ParamRegAddress(*param, m_main.Selectors()), param->KindCode(), param, value);
+    auto batch = m_bench.NewBatch();
+    batch->Add<TActionWriteReg>(ParamRegAddress(*param, Selectors()), param->KindCode(), param, value);
     // No progress box for one parameter.
-    m_main.RunBatch(std::move(batch), QString(), [this, param, value](const QString& err) {
+    m_bench.RunBatch(std::move(batch), [this, param, value](const QString& err) {
         if (!err.isEmpty()) {
-            m_main.ShowError(kErrorPrefix + err.trimmed());
+            m_bench.Status().ShowError(kErrorPrefix + err.trimmed());
             return;
         }
         m_model->SetChanged(param, false);
@@ -445,6 +440,6 @@ void TParamsPage::WriteOne(TParam* param, const QVariant& value)
         param->StatusText.clear();
         if (param->Access != paWriteOnly)
             ShowRowValue(param);
-        m_main.ShowStatus(QStringLiteral("Параметр записан"));
+        m_bench.Status().ShowStatus(QStringLiteral("Параметр записан"));
     });
 }

@@ -5,6 +5,8 @@
 // which side, hose, protocol, tank and terminal side the per-group
 // parameters are read and written for.
 
+#include "operations/register_actions.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -13,16 +15,18 @@ class QLabel;
 class QModelIndex;
 class QPushButton;
 class QSpinBox;
-class TForm1;
+class TfmPopup;
+class TfParDesc;
 class TParam;
 class TParamFilter;
 class TParamModel;
 class TParamTree;
+class TWorkbench;
 
 class TParamsPage : public QWidget {
     Q_OBJECT
 public:
-    explicit TParamsPage(TForm1& main);
+    TParamsPage(TWorkbench& bench, TfmPopup& editor, TfParDesc& description);
 
     TParamModel* Model() const { return m_model; }
     TParamFilter* Filter() const { return m_filter; }
@@ -31,8 +35,6 @@ public:
     QCheckBox* HideUnsupportedBox() const { return m_hideUnsupported; }
     QSpinBox* SideBox() const { return m_side; }
     QSpinBox* HoseBox() const { return m_hose; }
-    QSpinBox* TankBox() const { return m_tank; }
-    QSpinBox* TerminalSideBox() const { return m_terminalSide; }
     QComboBox* ProtocolBox() const { return m_protocol; }
     QPushButton* ReadAllButton() const { return m_readAll; }
     QPushButton* WriteAllButton() const { return m_writeAll; }
@@ -51,13 +53,20 @@ private:
     void ConfigReadDone(bool ok);
     void SideChanged();
     void UpdateButtons();
-    // The selectors as the next operation uses them.
-    void PassSelectors();
+    // The per-group numbers the selectors stand for now.
+    TSelectorTable Selectors() const;
     TParam* ParamAt(const QModelIndex& proxyIndex) const;
     void ShowRowValue(TParam* param);
+    // The operations once the configuration is there.
+    void ReadAllNow();
+    void WriteAllNow();
+    void ReadOneNow(TParam* param);
+    void EditOneNow(TParam* param);
     void WriteOne(TParam* param, const QVariant& value);
 
-    TForm1& m_main;
+    TWorkbench& m_bench;
+    TfmPopup& m_editor;
+    TfParDesc& m_description;
     TParamModel* m_model;
     TParamFilter* m_filter;
     TParamTree* m_tree;

@@ -6,9 +6,10 @@
 #include "trace/exchange_view.h"
 #include "ui/pages/exchange_list_model.h"
 #include "ui/dialogs/command_view.h"
-#include "ui/main/main_window.h"
 #include "ui/widgets/message_boxes.h"
+#include "workbench/status_report.h"
 #include "workbench/status_text.h"
+#include "workbench/workbench.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -49,8 +50,9 @@ constexpr int kLineMargin = 7;
 
 } // namespace
 
-TTerminalPage::TTerminalPage(TForm1& main)
-    : m_main(main)
+TTerminalPage::TTerminalPage(TWorkbench& bench, TfLineView& commandView)
+    : m_bench(bench)
+    , m_commandView(commandView)
     , m_model(new TExchangeListModel(TExchangeView::Instance(), this))
     , m_list(new QTableView(this))
     , m_command(new QLineEdit(this))
@@ -84,7 +86,7 @@ TTerminalPage::TTerminalPage(TForm1& main)
         m_menu->popup(m_list->viewport()->mapToGlobal(at));
     });
     connect(m_list, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-        m_main.LineView()->ShowLine(m_model->Line(index.row()));
+        m_commandView.ShowLine(m_model->Line(index.row()));
     });
 
     m_menu->setObjectName(QStringLiteral("pmTerminal"));
@@ -114,7 +116,7 @@ TTerminalPage::TTerminalPage(TForm1& main)
     layout->addWidget(m_command, 1, 1);
     layout->addWidget(m_send, 1, 2);
 
-    connect(&main, &TForm1::BatchEnded, this, &TTerminalPage::RefreshCount);
+    connect(&bench, &TWorkbench::BatchEnded, this, &TTerminalPage::RefreshCount);
     // Lines are added on the driver thread: the first of a burst asks the
     // main thread for one refresh, the rest find it pending.
     connect(&TExchangeView::Instance(), &TExchangeView::linesAdded, this, [this] {
@@ -246,9 +248,9 @@ bool TTerminalPage::SaveLines(const QString& path) const
 
 void TTerminalPage::Send()
 {
-    auto batch = m_main.NewBatch();
+    auto batch = m_bench.NewBatch();
     batch->Add<TActionTerminal>(m_command->text());
-    m_main.RunBatch(std::move(batch), QStringLiteral("Команда с терминала..."), [this](const QString& errText) {
+    m_bench.RunBatchWithProgress(std::move(batch), QStringLiteral("Команда с терминала..."), [this](const QString& errText) {
         RefreshCount();
         if (m_model->rowCount() > 0) {
             m_list->clearSelection();
@@ -256,9 +258,9 @@ void TTerminalPage::Send()
             m_list->scrollToBottom();
         }
         if (!errText.isEmpty())
-            m_main.ShowError(kErrorPrefix + errText.trimmed());
+            m_bench.Status().ShowError(kErrorPrefix + errText.trimmed());
         else
-            m_main.ShowStatus(QStringLiteral("Команда подана"));
+            m_bench.Status().ShowStatus(QStringLiteral("Команда подана"));
     });
 }
 

@@ -14,7 +14,8 @@ class QPushButton;
 class QTableView;
 class QToolButton;
 class TExchangeListModel;
-class TForm1;
+class TfLineView;
+class TWorkbench;
 
 class TTerminalPage : public QWidget {
     Q_OBJECT
@@ -22,7 +23,7 @@ public:
     // Copying takes at most this many lines.
     static constexpr int kMaxCopiedLines = 1000;
 
-    explicit TTerminalPage(TForm1& main);
+    TTerminalPage(TWorkbench& bench, TfLineView& commandView);
 
     QTableView* List() const { return m_list; }
     TExchangeListModel* Model() const { return m_model; }
@@ -58,7 +59,8 @@ private:
     QAction* MenuAction(const QString& text, void (TTerminalPage::*slot)());
     void FitLineWidth();
 
-    TForm1& m_main;
+    TWorkbench& m_bench;
+    TfLineView& m_commandView;
     TExchangeListModel* m_model;
     QTableView* m_list;
     QLineEdit* m_command;

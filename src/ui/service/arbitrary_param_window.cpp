@@ -5,9 +5,9 @@
 #include "operations/register_actions.h"
 #include "protocol/error_codes.h"
 #include "protocol/exceptions.h"
-#include "ui/main/main_window.h"
 #include "ui/widgets/message_boxes.h"
 #include "workbench/status_text.h"
+#include "workbench/workbench.h"
 #include "ui/widgets/typed_keys.h"
 #include "model/typed_values.h"
 
@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr quint8 kAddrModeCurrent = 4;
 constexpr qint32 kCmdReadReg = 1;
 constexpr int kMaxNumber = 99;
 // While the driver runs other work, the polling message comes back this
@@ -86,9 +85,9 @@ void KeepPlaceWhenHidden(QWidget* w)
 
 } // namespace
 
-TfRandPar::TfRandPar(TForm1& main)
-    : QDialog(&main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_main(main)
+TfRandPar::TfRandPar(TWorkbench& bench, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_bench(bench)
 {
     setObjectName(QStringLiteral("fRandPar"));
     setWindowTitle(QStringLiteral("Произвольный параметр"));
@@ -259,7 +258,7 @@ bool TfRandPar::Address(TRegAddress& addr) const
 
 bool TfRandPar::DriverIdle() const
 {
-    if (!m_main.Driver()->IsBusy())
+    if (!m_bench.Driver().IsBusy())
         return true;
     ShowWarningBox(QStringLiteral("Драйвер занят"));
     return false;
@@ -268,15 +267,15 @@ bool TfRandPar::DriverIdle() const
 void TfRandPar::Read()
 {
     TRegAddress addr;
-    if (!m_main.LinkOpen() || !Address(addr) || !DriverIdle())
+    if (!m_bench.LinkOpen() || !Address(addr) || !DriverIdle())
         return;
-    auto batch = m_main.NewBatch();
+    auto batch = m_bench.NewBatch();
     TActionReadReg* read = nullptr;
     if (cbFormat->currentIndex() == 0)
-        read = batch->Add<TActionReadAnyReg>(addr, QString(), kAddrModeCurrent, vtAnswerType);
+        read = batch->Add<TActionReadAnyReg>(addr, QString(), amCurrent, vtAnswerType);
     else
-        read = batch->Add<TActionReadReg>(addr, QString(), kAddrModeCurrent, quint8(cbFormat->currentIndex() - 1));
-    m_main.RunBatch(std::move(batch), QString(), [this, read](const QString& errText) {
+        read = batch->Add<TActionReadReg>(addr, QString(), amCurrent, quint8(cbFormat->currentIndex() - 1));
+    m_bench.RunBatch(std::move(batch), [this, read](const QString& errText) {
         // The driver waits for this handler: the questions come after it.
         QTimer::singleShot(0, this, [this, errText, reg = read->Reg] { ReadEnded(errText, reg); });
     });
@@ -302,7 +301,7 @@ void TfRandPar::ReadEnded(const QString& errText, const TRegRec& reg)
 
 void TfRandPar::PollMessage()
 {
-    if (m_main.Driver()->IsBusy()) {
+    if (m_bench.Driver().IsBusy()) {
         QTimer::singleShot(kPollRetryMs, this, &TfRandPar::PollMessage);
         return;
     }
@@ -313,7 +312,7 @@ void TfRandPar::PollMessage()
 void TfRandPar::Write()
 {
     TRegAddress addr;
-    if (!m_main.LinkOpen() || !Address(addr))
+    if (!m_bench.LinkOpen() || !Address(addr))
         return;
     const QString text = eWriteValue->text().trimmed();
     if (text.isEmpty())
@@ -328,9 +327,9 @@ void TfRandPar::Write()
     }
     if (!DriverIdle())
         return;
-    auto batch = m_main.NewBatch();
+    auto batch = m_bench.NewBatch();
     batch->Add<TActionWriteReg>(addr, type, nullptr, value);
-    m_main.RunBatch(std::move(batch), QString(), [this](const QString& errText) {
+    m_bench.RunBatch(std::move(batch), [this](const QString& errText) {
         QTimer::singleShot(0, this, [this, errText] {
             if (errText.isEmpty())
                 ShowStatus(QStringLiteral("Параметр записан"));

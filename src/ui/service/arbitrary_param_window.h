@@ -18,7 +18,7 @@ class QRadioButton;
 class QSpinBox;
 class QTimer;
 class QToolButton;
-class TForm1;
+class TWorkbench;
 struct TRegRec;
 
 class TfRandPar : public QDialog {
@@ -31,7 +31,7 @@ public:
     // The MIME type that marks a drag from the read field.
     static inline const QString kReadValueMime = QStringLiteral("application/x-kelvo-read-value");
 
-    explicit TfRandPar(TForm1& main);
+    TfRandPar(TWorkbench& bench, QWidget* parent = nullptr);
 
     // bbReadClick and PngBitBtn1Click.
     void Read();
@@ -68,7 +68,7 @@ private:
     void PollMessage();
     void ShowStatus(const QString& text);
 
-    TForm1& m_main;
+    TWorkbench& m_bench;
     QLabel* m_status = nullptr;
     QTimer* m_statusClear = nullptr;
 };

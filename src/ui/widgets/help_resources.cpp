@@ -29,13 +29,6 @@ const QHash<QString, QString>& Resources()
 
 } // namespace
 
-QStringList HelpResourceNames()
-{
-    QStringList names = Resources().keys();
-    names.sort();
-    return names;
-}
-
 bool HasHelp(const QString& key)
 {
     return Resources().contains((kPrefix + key).toUpper());

@@ -10,8 +10,6 @@
 class QTextDocument;
 class QTextEdit;
 
-// "PAR27", "PARENTEROVERMODE", ...: every help resource, upper-cased.
-QStringList HelpResourceNames();
 bool HasHelp(const QString& key);
 // The decompressed document of "PAR" + key; empty when there is none or its
 // stream is broken.
