@@ -104,6 +104,9 @@ protected:
     bool SendBytes(const QByteArray& bytes, QString& failure) override;
     TArrival ReadArrived(QByteArray& into, qsizetype max, const QDeadlineTimer& deadline) override;
     TFrameReceiver::TVariant ReceiverVariant() const override { return TFrameReceiver::rvTcp; }
+    // A socket never sends the request back: a frame equal to it is the
+    // answer (a controller with ID 0 agreeing to the offered packet size).
+    bool LineMayEcho() const override { return false; }
     void TraceComment(const QString& comment) override;
     void TraceRequest(const QByteArray& request, const QString& comment) override;
     void TraceSendFailure(const QByteArray& request, const QString& failure) override;

@@ -237,6 +237,43 @@ private slots:
         QCOMPARE(server.ReadId(), 55);
     }
 
+    // A controller with ID 0 agrees to the offered packet size with its
+    // request's very bytes. A socket has no echo: that frame is the answer
+    // at once, and a frame after it (here one that says 100) is not taken
+    // instead.
+    void answerEqualToItsRequest()
+    {
+        TServer server;
+        server.Canal->SetTimeout(60000);
+        QTcpSocket peer;
+        peer.connectToHost(QStringLiteral("127.0.0.1"), server.Port());
+        QVERIFY(peer.waitForConnected(5000));
+        QTRY_COMPARE(peer.bytesAvailable(), qint64(kGreeting.size()));
+        QCOMPARE(peer.readAll(), kGreeting);
+        QTRY_VERIFY(server.Canal->Connected());
+        QByteArray request;
+        connect(&peer, &QTcpSocket::readyRead, this, [&] {
+            request = peer.readAll();
+            peer.write(request);
+            QTimer::singleShot(300, &peer, [&] {
+                TkhParser reader;
+                reader.Init(request, TkhParser::pmFrame, 0);
+                TkhParser other;
+                other.Init(QByteArray(), TkhParser::pmFrame, 400);
+                other.WriteAddress(TkhAddress::BroadcastAnswer());
+                other.WriteSeq(reader.ReadSeq() == nbMinus);
+                other.BeginCommand(29);
+                other.AddInteger(100);
+                other.Finish();
+                peer.write(other.Bytes());
+            });
+        });
+        QCOMPARE(RunBatch(server.Driver, {}).ErrText, QString());
+        QCOMPARE(request, QByteArray::fromHex("D00900A29A200D11C6"));
+        QCOMPARE(server.Driver.PacketSize(), 200);
+        QVERIFY(!ViewLines().join('\n').contains(QStringLiteral("echo")));
+    }
+
     void noCurrentController()
     {
         TServer server;
