@@ -44,7 +44,7 @@ int TCommandOps::ReadTable(int table, QList<TTableRec>& recs, const QString& cap
             } else if (send >= kTableSends) {
                 return; // read what came
             }
-            m_x.Resend(caption);
+            m_x.Renew(caption);
         }
     };
     const auto take = [&recs, table](TkhCommand& cmd, int i) {

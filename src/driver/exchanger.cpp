@@ -53,13 +53,17 @@ bool TExchanger::Exchange(const QString& caption)
     return Transact(caption);
 }
 
-bool TExchanger::Resend(const QString& caption)
+bool TExchanger::Renew(const QString& caption)
 {
-    if (!m_secureRequest)
-        return Transact(caption);
-    // The session the request was encrypted for is gone with its answer.
-    StartFrame(m_requestAddress, m_requestSeq);
-    return SecureExchange(caption);
+    StartFrame(m_requestAddress, m_seqBit ? nbMinus : nbPlus);
+    m_seqBit = !m_seqBit;
+    if (m_secureRequest)
+        return SecureExchange(caption);
+    // The same capacity as the request had: its commands fit again.
+    m_main.AddCommandsOf(m_request);
+    m_main.Finish();
+    m_request = m_main.Bytes();
+    return Transact(caption);
 }
 
 bool TExchanger::Transact(const QString& caption)

@@ -47,10 +47,12 @@ public:
     // выполнена в данной ситуации"; an answer that does not decrypt counts
     // as none.
     bool Exchange(const QString& caption);
-    // Sends the request of the last Exchange again, the same bytes (a busy
-    // controller is asked again this way); in secure mode the same inner
-    // packet, encrypted for the session in force.
-    bool Resend(const QString& caption);
+    // Sends the request of the last Exchange again as a new request: the
+    // same commands under the next sequence nibble (a busy controller is
+    // asked again this way; the same nibble would make it a repeat, which a
+    // controller answers with its last answer). In secure mode the same
+    // inner packet, encrypted for the session in force.
+    bool Renew(const QString& caption);
     // True when the answer carries no error code; code receives the first one
     // ("SyncErr" for a sequence mismatch). Every code but class 15 adds the
     // step message to the batch's error text. The reader then stands at the
