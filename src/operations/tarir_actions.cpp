@@ -55,7 +55,7 @@ qint64 ReadTableRegister(TKelvoDriver& d, qint32 code, qint32 tank, quint64 modu
 QByteArray InnerCommand(qint32 code, const QList<qint64>& numbers, const TTarirData& rows = {})
 {
     TkhParser p;
-    p.Init(QByteArray(), TkhParser::pmInner, 2 * TModuleOps::kInnerRequestBytes);
+    p.Init(QByteArray(), TkhParser::pmInner, TModuleOps::kInnerRequestSize);
     bool ok = p.BeginCommand(code);
     for (qint64 n : numbers)
         ok = ok && p.AddInteger(n);

@@ -229,6 +229,21 @@ private slots:
         QCOMPARE(f.Tank().State, 1);
     }
 
+    // The inner request is built in 80 nibbles: rows of long numbers go two
+    // to a request where three would not fit.
+    void longRowsTwoToARequest()
+    {
+        TTarirFixture f;
+        f.Module([](TSimModule& m) { m.Tanks[1] = TSimTarirTank{1, 5, Rows(5)}; });
+        TTarirData big;
+        for (qint32 i = 0; i < 4; ++i)
+            big << Pt(-2000000000 + i, 999999999990000LL);
+        int nextRow = 0;
+        QCOMPARE(f.Write(big, nextRow), QString());
+        QCOMPARE(f.Log, (QStringList{"read 686", "read 685", "write 685=4", "rows 1-2", "rows 3-4"}));
+        QCOMPARE(f.Tank().Rows, big);
+    }
+
     // A write that fails at row 4 says so; the module stays in write mode
     // with 7 rows, and the same write again starts at row 4 without
     // writing 685.

@@ -58,7 +58,7 @@ TSimDeviceState SmallDevice()
 QByteArray Inner(const std::function<void(TkhParser&)>& add)
 {
     TkhParser p;
-    p.Init(QByteArray(), TkhParser::pmInner, 160);
+    p.Init(QByteArray(), TkhParser::pmInner, 2000);
     add(p);
     p.FinishInner();
     return p.Bytes();
@@ -294,6 +294,25 @@ private slots:
         } else {
             QVERIFY(!c.NextArg());
         }
+    }
+
+    // The controller forwards inner requests of up to 40 bytes (what a
+    // builder of 80 nibbles closes); a longer one is refused with 3 and
+    // never reaches the module.
+    void innerRequestSize()
+    {
+        QByteArray fits;
+        QByteArray longer;
+        for (int n = 1; longer.isEmpty(); ++n) {
+            const QByteArray inner = InnerWrite(QStringLiteral("630"), vtString, QString(n, u'y'));
+            (inner.size() <= kSimModuleRequestBytes ? fits : longer) = inner;
+        }
+        QVERIFY(fits.size() >= kSimModuleRequestBytes - 2);
+        TAnswer refused = ReadAnswer(m_engine->Handle(ModRequest(kGauge, longer)).Answer);
+        QCOMPARE(refused.Count(), 1);
+        QCOMPARE(NextErrorCode(refused[0]), QStringLiteral("3"));
+        QVERIFY(!SimModuleLinkOf(m_engine->Device()).Pending);
+        QCOMPARE(Exchange(*m_engine, ModRequest(kGauge, fits)).Status, qint32(msAnswer));
     }
 
     // A write is carried out when the module answers it, and only then.
