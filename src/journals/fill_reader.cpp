@@ -176,46 +176,44 @@ void TActionRead::ReadFills(qint32 start, qint32 count, const QString& device, b
 {
     const qint64 asked = qint64(count) - start;
     qint64 read = 0;
-    QString failure;
-    try {
-        for (qint64 from = start; from < count; from += kFillsPerRead) {
-            CheckAbort();
-            QList<TTableRec> recs;
-            for (qint64 r = from; r < std::min<qint64>(count, from + kFillsPerRead); ++r)
-                recs << FillTableRec(qint32(r));
-            QString err;
-            const int got = Driver()->Commands().ReadTable(kFillTable, recs, kFillsCaption, err);
-            for (int i = 0; i < got; ++i) {
-                const qint64 fillId = withIds ? m_db->FirstFillId + recs[i].RecNo : -1;
-                const bool stored = m_db->AddFill(FillInputOf(recs[i], device, fillId, *m_db));
-                // The journal's own start moves past what is not kept, up to
-                // the first fill kept.
-                if (!stored && m_db->FillCount() == 0)
-                    ++m_db->StartIndex;
-            }
-            read += got;
-            if (m_progress) {
-                m_progress->Post(TJournalProgress::npCount, read);
-                m_progress->Post(TJournalProgress::npPercent, read * 100 / asked);
-            }
-            if (got < recs.size()) {
-                failure = err.isEmpty() ? kFillsFailed : err;
-                break;
-            }
-        }
-    } catch (...) {
-        m_db->WriteLine(QStringLiteral("Считано %1 наливов из %2 имеющихся").arg(read).arg(asked));
-        m_db->WriteLine(QStringLiteral("Отобрано %1 наливов из %2 считанных").arg(m_db->FillCount()).arg(read));
-        throw;
-    }
+    const auto progress = [this, &read, asked] {
+        if (!m_progress)
+            return;
+        m_progress->Post(TJournalProgress::npCount, read);
+        m_progress->Post(TJournalProgress::npPercent, read * 100 / asked);
+    };
+    // Records are asked for as many to a request as fit, and each is stored
+    // as it comes: a journal is never held whole.
+    TTableRead fills;
+    fills.Table = kFillTable;
+    fills.Count = int(asked);
+    fills.RecNo = [start](int i) { return start + i; };
+    fills.Make = [start](int i) { return FillTableRec(start + i); };
+    fills.Took = [&](TTableRec& rec, int) {
+        const qint64 fillId = withIds ? m_db->FirstFillId + rec.RecNo : -1;
+        const bool stored = m_db->AddFill(FillInputOf(rec, device, fillId, *m_db));
+        // The journal's own start moves past what is not kept, up to the
+        // first fill kept.
+        if (!stored && m_db->FillCount() == 0)
+            ++m_db->StartIndex;
+        ++read;
+    };
+    fills.BetweenRequests = [&] {
+        progress();
+        CheckAbort();
+    };
+    QString err;
+    CheckAbort();
+    Driver()->Commands().ReadTable(fills, kFillsCaption, err);
+    progress();
     if (read == 0) {
         m_db->WriteLine(kFillsFailed);
         throw EKnownException(kFillsFailed);
     }
     m_db->WriteLine(QStringLiteral("Считано %1 наливов из %2 имеющихся").arg(read).arg(asked));
     m_db->WriteLine(QStringLiteral("Отобрано %1 наливов из %2 считанных").arg(m_db->FillCount()).arg(read));
-    if (!failure.isEmpty())
-        throw EKelvoException(failure);
+    if (read < asked)
+        throw EKelvoException(err.isEmpty() ? kFillsFailed : err);
 }
 
 bool TActionRead::callAfter()

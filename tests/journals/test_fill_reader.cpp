@@ -9,6 +9,7 @@
 #include "journals/local_db.h"
 #include "sim/sim_journal_records.h"
 #include "sim/sim_journals.h"
+#include "trace/exchange_view.h"
 
 Q_DECLARE_METATYPE(TSimValue)
 
@@ -75,6 +76,31 @@ QByteArray Body(const QByteArray& frame)
 {
     const QByteArray hex = frame.toHex();
     return hex.mid(7, hex.size() - 7 - 4);
+}
+
+// The fill records each request asked for, read back from the requests
+// the exchange view shows.
+QList<QList<qint64>> FillRequests()
+{
+    QList<QList<qint64>> out;
+    for (const QString& line : ViewLines()) {
+        const qsizetype at = line.indexOf(QLatin1String(" >> "));
+        if (at < 0)
+            continue;
+        const QByteArray frame = QByteArray::fromHex(line.mid(at + 4).remove(QLatin1Char(' ')).toLatin1());
+        TkhParser r;
+        r.Init(frame, TkhParser::pmFrame, 0);
+        QList<qint64> records;
+        while (const auto c = r.NextCommand()) {
+            qint64 table = -1;
+            qint64 record = -1;
+            if (c->Code() == 6 && c->GetInt64(table) && c->GetInt64(record) && table == kSimFillTable)
+                records << record;
+        }
+        if (!records.isEmpty())
+            out << records;
+    }
+    return out;
 }
 
 QStringList Cards(const TLocalDB& db)
@@ -329,8 +355,23 @@ private slots:
         QCOMPARE(Read(f, again).Batch.ErrText, QString());
     }
 
-    // Stopped while the second block of 100 is read: that block ends, the
-    // fills read stay, and no record after it is asked.
+    // Records go as many to a request as fit, whatever their numbers: the
+    // requests that ask for record 99 ask for 100 too.
+    void batchesAsTheyFit()
+    {
+        TDriverFixture f;
+        SetController(f.Engine, Journal(250));
+        TLocalDB db(m_dir.path());
+        ClearView();
+        QCOMPARE(Read(f, db).Batch.ErrText, QString());
+        bool across = false;
+        for (const QList<qint64>& records : FillRequests())
+            across = across || (records.contains(99) && records.contains(100));
+        QVERIFY(across);
+    }
+
+    // Stopped while a request is answered: the read ends with it, the fills
+    // read stay, and no record after that answer's is asked.
     void stop()
     {
         TDriverFixture f;
@@ -339,10 +380,13 @@ private slots:
         auto* action = new TActionRead(&db, nullptr);
         action->FixIni = QStringLiteral("/nonexistent/fix.ini");
         auto asked = std::make_shared<QList<qint64>>();
-        f.Engine.SetHandler(6, [action, asked](TkhCommand& command, TSimDevice& device) {
+        auto afterStop = std::make_shared<QList<qint64>>();
+        f.Engine.SetHandler(6, [action, asked, afterStop](TkhCommand& command, TSimDevice& device) {
             TkhCommand copy = command;
             qint64 table = -1, record = -1;
             if (copy.GetInt64(table) && copy.GetInt64(record) && table == kSimFillTable) {
+                if (action->Aborted())
+                    *afterStop << record;
                 *asked << record;
                 if (record == asked->first() + 150)
                     action->Abort();
@@ -351,13 +395,16 @@ private slots:
         });
         const TBatchResult r = f.Run(TSteps{action});
         QCOMPARE(r.ErrText.trimmed(), QStringLiteral("Прервано пользователем"));
-        QVERIFY(!asked->isEmpty());
-        const qint64 first = asked->first();
-        QCOMPARE(*std::max_element(asked->cbegin(), asked->cend()), first + 199);
+        const qint64 stopAt = asked->first() + 150;
+        // Only the rest of that one answer: a frame holds a few fill records.
+        QVERIFY2(afterStop->size() < 12, qPrintable(QString::number(afterStop->size())));
+        for (qsizetype i = 0; i < afterStop->size(); ++i)
+            QCOMPARE(afterStop->at(i), stopAt + 1 + i);
         QVERIFY(db.FillCount() > 0);
-        QVERIFY(db.Fill(db.FillCount() - 1)->RecordNo < first + 200);
+        QVERIFY(db.Fill(db.FillCount() - 1)->RecordNo <= stopAt + afterStop->size());
     }
 
+    // Told between requests and at the end, in order, from the main thread.
     void progress()
     {
         TDriverFixture f;
@@ -374,8 +421,13 @@ private slots:
         Read(f, db, QString(), &progress);
         QCoreApplication::processEvents();
         QVERIFY(mainThread);
-        QCOMPARE(counts, (QList<qint64>{100, 200, 250}));
-        QCOMPARE(shares, (QList<qint64>{40, 80, 100}));
+        QVERIFY(counts.size() > 10);
+        QCOMPARE(counts.last(), 250);
+        QCOMPARE(shares.last(), 100);
+        for (qsizetype i = 1; i < counts.size(); ++i) {
+            QVERIFY(counts[i - 1] <= counts[i]);
+            QVERIFY(shares[i - 1] <= shares[i]);
+        }
     }
 
 private:
