@@ -73,8 +73,6 @@ bool TExchanger::Transact(const QString& caption)
     for (int mismatches = 0;;) {
         QByteArray answer;
         const bool received = m_channel->Exchange(m_request, answer, caption);
-        if (!m_innerTrace.isEmpty())
-            AddViewLine(QStringLiteral(">>"), m_innerTrace);
         if (!received)
             throw ENoLinkException(kNoLinkText);
         m_session.MarkStarted();

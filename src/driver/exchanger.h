@@ -102,6 +102,4 @@ private:
     TkhParser m_inner;
     bool m_innerClosed = false;
     TkhParser m_innerAnswer;
-    // Shown as the inner request with each send of a secure exchange.
-    QByteArray m_innerTrace;
 };
