@@ -25,14 +25,13 @@ struct TPreReg {
     bool Required;
 };
 
-// The registers asked first, in this order. Those from 698 on are not used;
-// they are read by their own kind, so that an unexpected value cannot fail
-// the read.
+// The registers asked first, in this order. Those from 698 on are not used
+// further; an error code on them is no failure, a value of another kind is.
 constexpr TPreReg kPre[] = {
-    {1, vtInteger, true},    {55, vtInteger, true},     {507, vtString, false},    {7, vtInteger, true},
-    {2, vtInteger, true},    {52, vtInt64, true},       {113, vtInteger, true},    {632, vtInt64, false},
-    {698, vtAnswerType, false}, {731, vtAnswerType, false}, {54, vtAnswerType, false}, {367, vtAnswerType, false},
-    {53, vtAnswerType, false},  {695, vtAnswerType, false},
+    {1, vtInteger, true},     {55, vtInteger, true},  {507, vtString, false}, {7, vtInteger, true},
+    {2, vtInteger, true},     {52, vtInt64, true},    {113, vtInteger, true}, {632, vtInt64, false},
+    {698, vtInteger, false},  {731, vtInteger, false}, {54, vtInteger, false}, {367, vtInteger, false},
+    {53, vtInteger, false},   {695, vtString, false},
 };
 enum TPrePosition { ppState, ppVariant, ppName, ppCount, ppWallets, ppId, ppUpdates, ppFirstFillId };
 

@@ -208,6 +208,38 @@ private slots:
         }
     }
 
+    // The registers from 698 on are read as integers, 695 as a string: a
+    // value of that kind passes, one of another kind fails the read.
+    void unusedRegisterKinds_data()
+    {
+        QTest::addColumn<QString>("reg");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("error"); // its last line
+        QTest::newRow("698 integer") << "698" << int(vtInteger) << QVariant(3) << "";
+        QTest::newRow("367 integer") << "367" << int(vtInteger) << QVariant(12) << "";
+        QTest::newRow("695 string") << "695" << int(vtString) << QVariant(QStringLiteral("Kelvo-740 АЗС")) << "";
+        QTest::newRow("54 string") << "54" << int(vtString) << QVariant(QStringLiteral("x"))
+                                   << "Ошибка при парсинге значения регистра 54";
+        QTest::newRow("53 string") << "53" << int(vtString) << QVariant(QStringLiteral("5.3"))
+                                   << "Ошибка при парсинге значения регистра 53";
+        QTest::newRow("695 integer") << "695" << int(vtInteger) << QVariant(7)
+                                     << "Ошибка при парсинге значения регистра 695";
+    }
+    void unusedRegisterKinds()
+    {
+        QFETCH(QString, reg);
+        QFETCH(int, type);
+        QFETCH(QVariant, value);
+        QFETCH(QString, error);
+        TDriverFixture f;
+        SetController(f.Engine, Journal(5));
+        f.Engine.Device().SetRegister(reg, quint8(type), {value});
+        TLocalDB db(m_dir.path());
+        QCOMPARE(Read(f, db).Batch.ErrText.split(QStringLiteral("\r\n")).last(), error);
+        QCOMPARE(db.FillCount() > 0, error.isEmpty());
+    }
+
     void notWorking_data()
     {
         QTest::addColumn<int>("fills");
