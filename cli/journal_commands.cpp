@@ -17,12 +17,10 @@
 #include "protocol/cp1251.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 
 #include <cstdio>
@@ -356,14 +354,10 @@ int RunDevLog(const TCliArgs& args)
         const TProgressLine line(progress);
         err = RunReader(*link, std::make_unique<TActionReadLog>(&db, &progress, false, 0));
     }
-    if (args.Has(QStringLiteral("out"))) {
-        QSaveFile file(args.Value(QStringLiteral("out")));
-        if (!file.open(QIODevice::WriteOnly) || file.write(db.DevLog()) != db.DevLog().size() || !file.commit())
-            throw std::runtime_error(QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()).toStdString());
-    } else {
-        std::fputs(FromCp1251(db.DevLog()).toUtf8().constData(), stdout);
-        std::fflush(stdout);
-    }
+    if (args.Has(QStringLiteral("out")))
+        WriteOutputFile(args.Value(QStringLiteral("out")), db.DevLog());
+    else
+        PrintBytes(FromCp1251(db.DevLog()).toUtf8());
     return Report(err);
 }
 
