@@ -16,7 +16,8 @@ public:
     explicit TRegisterOps(TExchanger& exchanger) : m_x(exchanger) {}
 
     // Values under ValType into Value, or the answer's code into ErrText
-    // (false). False too when the answer holds no value of that type.
+    // (false). An answer that holds no value of that type fails too, with
+    // its text in ErrText and in the batch's error text.
     bool ReadReg(TRegRec& rec, const QString& caption);
     // As ReadReg with every value read by its own kind; ValType gets the
     // kind found.

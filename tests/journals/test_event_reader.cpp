@@ -369,6 +369,34 @@ private slots:
         QCOMPARE(count.Value.FirstAsInteger(), 30);
     }
 
+    // The event count (515) that cannot be read as an integer fails the read
+    // with a text: an empty journal is no success.
+    void unreadableEventCount_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("2^31") << int(vtInt64) << QVariant(qint64(1) << 31);
+        QTest::newRow("text") << int(vtString) << QVariant(QStringLiteral("много"));
+        QTest::newRow("no value") << -1 << QVariant();
+    }
+    void unreadableEventCount()
+    {
+        QFETCH(int, type);
+        QFETCH(QVariant, value);
+        TDriverFixture f;
+        SetSimJournals(f.Engine.Device(), Journal(30));
+        if (type >= 0)
+            f.Engine.Device().SetRegister(QStringLiteral("515"), quint8(type), {value});
+        else
+            f.Engine.SetHandler(1, [](TkhCommand&, TSimDevice&) {
+                return TSimAnswer(1).Add(TSimArg::OfAddress(*ParseRegAddrText(QStringLiteral("515"))));
+            });
+        TLocalDB db(m_dir.path());
+        const TRun r = Run(f, new TActionReadEvents(nullptr, false, 0, {}, &db));
+        QCOMPARE(r.Batch.ErrText.trimmed(), QStringLiteral("Ошибка при парсинге значения регистра 515"));
+        QCOMPARE(db.EventCount(), 0);
+    }
+
     // A controller that answers every request with the same event and no
     // next number: the event is stored once, and a request that brought
     // nothing new and would go out again as it stands ends the read with an
