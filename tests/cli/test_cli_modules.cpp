@@ -203,6 +203,23 @@ private slots:
             QCOMPARE(r.Out, QStringLiteral("Transfer mode: the controller passes the line on to the device behind it\n"));
     }
 
+    // No controller behind the port: the session start is never answered
+    // and command 43 never goes out, which is a failure.
+    void transferWithoutController()
+    {
+        QProcess sim;
+        sim.start(QStringLiteral(KELVO_SIM_PATH), {"--pty", "--quiet-after", "0"});
+        QVERIFY(sim.waitForStarted(10000));
+        QVERIFY(sim.waitForReadyRead(10000));
+        const QString port = QString::fromUtf8(sim.readLine()).trimmed();
+        const TRun r = RunCli({"transfer", "--port", port, "--timeout", "200"});
+        sim.terminate();
+        sim.waitForFinished(10000);
+        QCOMPARE(r.ExitCode, 1);
+        QCOMPARE(r.Err, QStringLiteral("Нет связи с устройством\n"));
+        QVERIFY(r.Out.isEmpty());
+    }
+
     void logParams_data()
     {
         QTest::addColumn<QByteArray>("profile");
