@@ -35,6 +35,19 @@ TkhParser& TExchanger::BuildRequest(int addrMode, bool advance)
     return m_inner;
 }
 
+bool TExchanger::FitsEmptyRequest(int addrMode, const std::function<bool(TkhParser&)>& add) const
+{
+    TkhParser frame;
+    frame.Init(QByteArray(), TkhParser::pmFrame, 2 * m_session.PacketSize());
+    frame.WriteAddress(m_destination.AddressFor(addrMode));
+    frame.WriteSeq(false);
+    if (!m_secureOn)
+        return add(frame);
+    TkhParser inner;
+    inner.Init(QByteArray(), TkhParser::pmInner, SecureInnerSize(frame.Room()));
+    return add(inner);
+}
+
 void TExchanger::StartFrame(const TkhAddress& address, int seq)
 {
     m_main.Init(QByteArray(), TkhParser::pmFrame, 2 * m_session.PacketSize());

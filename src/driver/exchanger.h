@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 class TKelvoCanal;
 class TRunningBatch;
@@ -38,6 +39,10 @@ public:
     // to add its commands to (the inner packet's in secure mode). advance
     // flips the sequence bit (every request but a repeat does).
     TkhParser& BuildRequest(int addrMode, bool advance = true);
+    // Whether what add writes fits into an empty request for the addressing
+    // mode (the inner packet's room in secure mode); nothing is sent and
+    // the sequence bit stays.
+    bool FitsEmptyRequest(int addrMode, const std::function<bool(TkhParser&)>& add) const;
     // Closes the request, sends it and waits for the answer. Raises
     // ENoLinkException without an answer, "Рассинхронизация пакетов" on a
     // second sequence mismatch and the protected-mode text on class 16. A

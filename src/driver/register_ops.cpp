@@ -176,11 +176,16 @@ bool TRegisterOps::WriteRegs(TRegArray& recs, const QString& caption, TBatchProg
     at = TBatchProgress();
     if (recs.isEmpty())
         return true;
-    for (const TRegRec& rec : recs)
-        CheckWritable(rec);
     const auto add = [&recs](TkhParser& p, int i) {
         return p.BeginCommand(2) && p.AddRegAddr(recs[i].Addr) && p.AddValue(recs[i].Value.Item(0), recs[i].ValType);
     };
+    // Every value is checked and packed before the first goes out: a list
+    // is written whole or not at all.
+    for (int i = 0; i < recs.size(); ++i) {
+        CheckWritable(recs[i]);
+        if (!m_x.FitsEmptyRequest(recs[0].AddrMode, [&add, i](TkhParser& p) { return add(p, i); }))
+            throw EKelvoException(RegisterValueError(recs[i], kNoRoomForValue));
+    }
     const auto take = [&recs](TkhCommand& cmd, int i) {
         if (cmd.Code() == 1)
             return TTake::EndOfAnswer;

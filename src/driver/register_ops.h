@@ -33,8 +33,9 @@ public:
     // A value the wire cannot carry raises its register's error.
     bool WriteReg(TRegRec& rec, const QString& caption);
     // Per record the code it was answered with, empty when written. Every
-    // value is checked before anything is sent; one the wire cannot carry
-    // raises its register's error. False when the session lapsed.
+    // value is checked and packed before anything is sent; one the wire
+    // cannot carry, or that fits no request, raises its register's error.
+    // False when the session lapsed.
     bool WriteRegs(TRegArray& recs, const QString& caption, TBatchProgress* progress = nullptr);
 
 private:
