@@ -188,15 +188,21 @@ int RunFills(const TCliArgs& args, TFormat format)
                             f.Device};
     }
     if (format == TFormat::Json) {
-        // Numbers as numbers, the empty fields as null.
+        // Numbers as numbers, the empty fields as null; whole numbers stay
+        // exact to 64 bits (a fill identifier may pass 2^53).
         static const QSet<int> texts = {2, 4, 5, 16};
+        static const QSet<int> amounts = {6, 7, 8};
         QJsonArray array;
         for (const QStringList& r : rows) {
             QJsonObject o;
-            for (qsizetype c = 0; c < header.size(); ++c)
-                o.insert(header[c], r[c].isEmpty() && !texts.contains(int(c)) ? QJsonValue()
-                                    : texts.contains(int(c))                ? QJsonValue(r[c])
-                                                                            : QJsonValue(r[c].toDouble()));
+            for (qsizetype c = 0; c < header.size(); ++c) {
+                QJsonValue v(r[c]);
+                if (!texts.contains(int(c)))
+                    v = r[c].isEmpty()                ? QJsonValue()
+                        : amounts.contains(int(c)) ? QJsonValue(r[c].toDouble())
+                                                   : QJsonValue(r[c].toLongLong());
+                o.insert(header[c], v);
+            }
             array.append(o);
         }
         PrintLine(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)).trimmed());

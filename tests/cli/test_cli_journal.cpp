@@ -91,6 +91,20 @@ private slots:
         QCOMPARE(fills[1]["card"].toString(), QStringLiteral("НАЛИЧНЫЕ"));
     }
 
+    // Fill identifiers past 2^53 (where a double no longer holds every
+    // whole number) come out exact.
+    void fillIdsBeyond2To53()
+    {
+        QByteArray json = Profile();
+        // Past fifteen digits the wire holds a number that ends in zeros.
+        json.replace("\"firstFillId\": 1000,", "\"firstFillId\": 9007199254741000,");
+        Write(QStringLiteral("bigids.json"), json);
+        const TRun r = RunCli({"journal", "fills", "--sim", "--profile", m_dir.filePath("bigids.json"), "--format", "json"});
+        QCOMPARE(r.ExitCode, 0);
+        QVERIFY2(r.Out.contains(QStringLiteral("\"fill_id\": 9007199254741000,")), qPrintable(r.Out));
+        QVERIFY2(r.Out.contains(QStringLiteral("\"fill_id\": 9007199254741001,")), qPrintable(r.Out));
+    }
+
     void events_data()
     {
         QTest::addColumn<QStringList>("options");
