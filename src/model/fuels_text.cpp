@@ -5,7 +5,6 @@
 
 #include <QStringDecoder>
 #include <QStringList>
-#include <algorithm>
 
 namespace {
 
@@ -115,10 +114,7 @@ TFuelsInfo ParseFuelsCsv(const QString& text)
             if (!ParseInt32(f[0], fuel.Code))
                 throw EFuelsTextError(lineNo, QStringLiteral("code %1 is not a whole number").arg(Quoted(f[0])));
             qint64 raw = 0;
-            // Digits beyond the fourth decimal would be rounded away unseen.
-            const QString beyond = f[1].section(u'.', 1).mid(4);
-            const bool exact = std::all_of(beyond.cbegin(), beyond.cend(), [](QChar ch) { return ch == u'0'; });
-            if (!ParseDecimal(f[1], u'.', 4, raw) || !exact)
+            if (!ParseExactDecimal(f[1], u'.', 4, raw))
                 throw EFuelsTextError(lineNo, QStringLiteral("price %1 is not a number with at most four decimals")
                                                   .arg(Quoted(f[1])));
             fuel.Price.Raw = raw;
