@@ -164,6 +164,23 @@ private slots:
         QCOMPARE(r.Out, out);
     }
 
+    // Names with a line break, a comma or quotes are quoted, and the list
+    // fuels show prints is what fuels write reads.
+    void fuelsCsvRoundTrip()
+    {
+        const QString profile = Profile("{\"fuels\": {\"priceFormat\": 2, \"list\": ["
+                                        "{\"code\": 1, \"price\": 1.5, \"name\": \"две\\nстроки\"}, "
+                                        "{\"code\": 2, \"price\": 2, \"name\": \"Газ, \\\"пропан\\\"\"}]}}");
+        TRun r = RunCli({"fuels", "show", "--format", "csv", "--sim", "--profile", profile});
+        QCOMPARE(r.ExitCode, 0);
+        QCOMPARE(r.Out, QStringLiteral("price_format,2\ncode,price,name\n1,1.5,\"две\nстроки\"\n"
+                                       "2,2,\"Газ, \"\"пропан\"\"\"\n"));
+        const QString file = Write(QStringLiteral("shown.csv"), r.Out.toUtf8());
+        r = RunCli({"fuels", "write", file, "--sim"});
+        QCOMPARE(r.Err, QString());
+        QCOMPARE(r.Out, QStringLiteral("Written: 2 fuels from %1\n").arg(file));
+    }
+
     void fuelsWrite()
     {
         const QString file = Write(QStringLiteral("fuels.csv"), "price_format,3\ncode,price,name\n1,10.5,\"Газ, пропан\"\n2,20,ДТ\n");
