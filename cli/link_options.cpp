@@ -151,6 +151,10 @@ TCliLink::TCliLink(const TCliArgs& args)
             throw ECliError(QStringLiteral("--log: cannot make the folder \"%1\"").arg(dir));
         canal->Log().SetBaseDir(dir);
         canal->SetLogEnabled(true);
+        // A folder that takes no file leaves the log without one, silently.
+        if (canal->Log().CurrentFileName().isEmpty())
+            PrintError(QStringLiteral("warning: --log: no log file can be made under \"%1\": the exchange is not logged")
+                           .arg(dir));
     }
     m_driver = std::make_unique<TKelvoDriver>(TKelvoDriver::ckNone);
     m_driver->SetChannel(std::move(canal));

@@ -175,6 +175,7 @@ bool TActionModWriteTarirData::Execute()
         if (!d.Modules().ModWriteReg(count, ModuleId, QStringLiteral("Запись кол-ва строк таблицы тарировки")))
             throw EklvError(2, count.ErrText);
     }
+    StartRow = NextRow;
     SortByCode(Table);
     while (NextRow < Table.size()) {
         CheckAbort();

@@ -127,6 +127,18 @@ private slots:
         QVERIFY(!QFileInfo(target).isFile());
     }
 
+    // A --log folder in which no log file can be made (its "logs" is a
+    // file): the command works and says once that nothing is logged.
+    void logFolderTakesNoFile()
+    {
+        QTemporaryDir dir;
+        WriteTestFile(QDir(dir.path()), QStringLiteral("logs"), "not a folder");
+        const TRun r = RunCli({"info", "--sim", "--log", dir.path()});
+        QCOMPARE(r.ExitCode, 0);
+        QCOMPARE(r.Err, QStringLiteral("warning: --log: no log file can be made under \"%1\": the exchange is not logged\n")
+                            .arg(dir.path()));
+    }
+
     // When the link dies half-way, what was read or written is still told,
     // then the error.
     void linkDiesHalfWay()

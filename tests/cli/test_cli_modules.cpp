@@ -106,6 +106,11 @@ private slots:
         r = RunCli({"calib", "write", "5", "1", file, "--from-row", "4", "--sim", "--profile", writing});
         QCOMPARE(r.Err, QString());
         QCOMPARE(r.ExitCode, 0);
+        QCOMPARE(r.Out, QStringLiteral("Written 4 points to tank 1 (rows 4-7 of 7)\n"));
+        // A module out of write mode takes the whole table again, and is told so.
+        r = RunCli({"calib", "write", kGauge, "1", file, "--from-row", "6", "--sim"});
+        QCOMPARE(r.ExitCode, 0);
+        QCOMPARE(r.Out, QStringLiteral("Written 7 points to tank 1 (the module was not in write mode: the whole table)\n"));
     }
 
     // Nothing reaches the module from a file that did not read whole.
