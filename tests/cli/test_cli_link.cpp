@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <optional>
 #include <QtTest>
 
 #include "cli_runner.h"
@@ -143,14 +144,9 @@ private slots:
     // then the error.
     void linkDiesHalfWay()
     {
-        QProcess sim;
-        sim.start(QStringLiteral(KELVO_SIM_PATH), {"--pty", "--quiet-after", "2"});
-        QVERIFY(sim.waitForStarted(10000));
-        QVERIFY(sim.waitForReadyRead(10000));
-        const QString port = QString::fromUtf8(sim.readLine()).trimmed();
-        const TRun read = RunCli({"read-all", "--port", port, "--timeout", "300", "--format", "csv"});
-        sim.terminate();
-        sim.waitForFinished(10000);
+        std::optional<TSimOnPty> sim(std::in_place, QStringList{"--quiet-after", "2"});
+        QVERIFY(!sim->Port().isEmpty());
+        const TRun read = RunCli({"read-all", "--port", sim->Port(), "--timeout", "300", "--format", "csv"});
         QCOMPARE(read.ExitCode, 1);
         QCOMPARE(read.Err, QStringLiteral("Нет связи с устройством\n"));
         QVERIFY2(read.Out.contains(QStringLiteral("\n52,0,ID-номер,7401,\n")), qPrintable(read.Out));
@@ -163,13 +159,9 @@ private slots:
         f.write(("507=" + QString(80, QLatin1Char('a')) + "\n497=" + QString(80, QLatin1Char('b')) + "\n127=5\n")
                     .toUtf8());
         f.close();
-        sim.start(QStringLiteral(KELVO_SIM_PATH), {"--pty", "--quiet-after", "2"});
-        QVERIFY(sim.waitForStarted(10000));
-        QVERIFY(sim.waitForReadyRead(10000));
-        const QString port2 = QString::fromUtf8(sim.readLine()).trimmed();
-        const TRun write = RunCli({"write-all", file, "--port", port2, "--timeout", "300"});
-        sim.terminate();
-        sim.waitForFinished(10000);
+        sim.emplace(QStringList{"--quiet-after", "2"});
+        QVERIFY(!sim->Port().isEmpty());
+        const TRun write = RunCli({"write-all", file, "--port", sim->Port(), "--timeout", "300"});
         QCOMPARE(write.ExitCode, 1);
         QCOMPARE(write.Err, QStringLiteral("Нет связи с устройством\n"));
         // The first request was answered, the second went out unanswered.

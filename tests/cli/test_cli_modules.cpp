@@ -229,14 +229,9 @@ private slots:
     // and command 43 never goes out, which is a failure.
     void transferWithoutController()
     {
-        QProcess sim;
-        sim.start(QStringLiteral(KELVO_SIM_PATH), {"--pty", "--quiet-after", "0"});
-        QVERIFY(sim.waitForStarted(10000));
-        QVERIFY(sim.waitForReadyRead(10000));
-        const QString port = QString::fromUtf8(sim.readLine()).trimmed();
-        const TRun r = RunCli({"transfer", "--port", port, "--timeout", "200"});
-        sim.terminate();
-        sim.waitForFinished(10000);
+        const TSimOnPty silent({"--quiet-after", "0"});
+        QVERIFY(!silent.Port().isEmpty());
+        const TRun r = RunCli({"transfer", "--port", silent.Port(), "--timeout", "200"});
         QCOMPARE(r.ExitCode, 1);
         QCOMPARE(r.Err, QStringLiteral("Нет связи с устройством\n"));
         QVERIFY(r.Out.isEmpty());

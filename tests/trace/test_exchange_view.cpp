@@ -56,6 +56,15 @@ private slots:
             p.AddRegAddr(*ParseRegAddrText(QString::fromLatin1(reg)));
             p.AddStringBytes(secret);
         };
+        const auto frameWriting = [&write](const char* reg) {
+            TkhParser p;
+            p.Init(QByteArray(), TkhParser::pmFrame, 400);
+            p.WriteAddress(TkhAddress::BroadcastAnswer());
+            p.WriteSeq(false);
+            write(p, reg);
+            p.Finish();
+            return p.Bytes();
+        };
         const auto masked = [](QString digits, const QList<QPair<qsizetype, qsizetype>>& spans) {
             for (const auto& [from, to] : spans)
                 for (qsizetype i = from; i < to; ++i)
@@ -63,16 +72,11 @@ private slots:
             return digits;
         };
 
-        TkhParser frame;
-        frame.Init(QByteArray(), TkhParser::pmFrame, 400);
-        frame.WriteAddress(TkhAddress::BroadcastAnswer());
-        frame.WriteSeq(false);
-        write(frame, "499");
-        frame.Finish();
-        QString digits = QString::fromLatin1(frame.Bytes().toHex().toUpper());
+        const QByteArray frame = frameWriting("499");
+        QString digits = QString::fromLatin1(frame.toHex().toUpper());
         qsizetype at = digits.indexOf(value);
         QVERIFY(at > 4);
-        QCOMPARE(ShownHexDigits(frame.Bytes()),
+        QCOMPARE(ShownHexDigits(frame),
                  masked(digits, {{1, 4}, {at, at + value.size()}, {digits.size() - 4, digits.size()}}));
 
         TkhParser inner;
@@ -87,13 +91,8 @@ private slots:
         QCOMPARE(ShownHexDigits(inner.Bytes()), masked(digits, {{at, at + value.size()}, {sealed, digits.size()}}));
 
         // Another register's write shows whole.
-        TkhParser other;
-        other.Init(QByteArray(), TkhParser::pmFrame, 400);
-        other.WriteAddress(TkhAddress::BroadcastAnswer());
-        other.WriteSeq(false);
-        write(other, "498");
-        other.Finish();
-        QCOMPARE(ShownHexDigits(other.Bytes()), QString::fromLatin1(other.Bytes().toHex().toUpper()));
+        const QByteArray other = frameWriting("498");
+        QCOMPARE(ShownHexDigits(other), QString::fromLatin1(other.toHex().toUpper()));
     }
 
     void lineFormats_data()
