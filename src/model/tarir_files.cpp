@@ -2,10 +2,10 @@
 // once it is written whole, and messages that name the file.
 
 #include "model/tarir_files.h"
+#include "model/whole_file.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -30,9 +30,9 @@ QByteArray ReadWhole(const QString& path)
 
 void WriteWhole(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        FailFile(path, QStringLiteral("не удалось записать файл: %1").arg(file.errorString()));
+    const QString why = WriteWholeFile(path, bytes);
+    if (!why.isEmpty())
+        FailFile(path, QStringLiteral("не удалось записать файл: %1").arg(why));
 }
 
 template <class F>
