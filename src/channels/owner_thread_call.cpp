@@ -2,7 +2,9 @@
 
 #include <QThread>
 
-TOwnerThreadCall::TOwnerThreadCall(QObject* owner) : QObject(owner) {}
+TOwnerThreadCall::TOwnerThreadCall(QObject* owner) : QObject(owner)
+{
+}
 
 void TOwnerThreadCall::Queue(std::function<void()> call)
 {

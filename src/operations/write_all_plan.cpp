@@ -12,9 +12,7 @@ constexpr qint32 kCmdWriteReg = 2;
 } // namespace
 
 TWriteAllPlan::TWriteAllPlan(TParamList& list, const TSelectorTable& selectors, bool tcpLink)
-    : m_list(list)
-    , m_selectors(selectors)
-    , m_tcpLink(tcpLink)
+    : m_list(list), m_selectors(selectors), m_tcpLink(tcpLink)
 {
 }
 

@@ -18,9 +18,7 @@ const QString kEcho = QStringLiteral("Echo");
 } // namespace
 
 TLinkControl::TLinkControl(TKelvoDriver& driver, TSettingsStore settings, QObject* parent)
-    : QObject(parent)
-    , m_driver(driver)
-    , m_settings(std::move(settings))
+    : QObject(parent), m_driver(driver), m_settings(std::move(settings))
 {
 }
 

@@ -19,11 +19,9 @@
 #include <QTimer>
 
 TWorkbench::TWorkbench(TStatusReport& status, QObject* parent)
-    : QObject(parent)
-    , m_status(status)
-    , m_driver(std::make_unique<TKelvoDriver>(TKelvoDriver::ckNone, ProgramFilePath(QStringLiteral("Errors.ini"))))
-    , m_link(new TLinkControl(*m_driver, &ProgramSettings, this))
-    , m_keepAlive(new QTimer(this))
+    : QObject(parent), m_status(status),
+      m_driver(std::make_unique<TKelvoDriver>(TKelvoDriver::ckNone, ProgramFilePath(QStringLiteral("Errors.ini")))),
+      m_link(new TLinkControl(*m_driver, &ProgramSettings, this)), m_keepAlive(new QTimer(this))
 {
     BuildMainCatalogue(m_catalogue);
     Clear(m_conf);
@@ -170,8 +168,8 @@ void TWorkbench::ReadDeviceId(TDone done)
     const quint32 remembered = m_driver->DeviceId();
     m_driver->SetDeviceId(0);
     auto batch = NewBatch();
-    auto* read = batch->Add<TActionReadReg>(GroupRegAddress(kRegDeviceId, pgDevice, 1),
-                                           QStringLiteral("Считывание ID-номера"), amBroadcastAnswer, vtInt64);
+    auto* read = batch->Add<TActionReadReg>(GroupRegAddress(kRegDeviceId, pgDevice, 1), QStringLiteral("Считывание ID-номера"),
+                                            amBroadcastAnswer, vtInt64);
     const bool started = RunBatchWithProgress(std::move(batch), QStringLiteral("Считывание ID-номера..."),
                                               [this, read, remembered, done](const QString& err) {
         m_driver->SetDeviceId(remembered);
@@ -205,8 +203,7 @@ void TWorkbench::StartConfigRead(TDone done)
 {
     auto batch = NewBatch();
     auto* read = batch->Add<TActionReadConf>(m_conf, QStringLiteral("Считывание конфигурации"));
-    RunBatchWithProgress(std::move(batch), QStringLiteral("Считывание конфигурации..."),
-                         [this, read, done](const QString& err) {
+    RunBatchWithProgress(std::move(batch), QStringLiteral("Считывание конфигурации..."), [this, read, done](const QString& err) {
         if (!err.isEmpty()) {
             m_status.ShowWarning(kErrorPrefix + err);
             emit ConfigReadDone(false);
@@ -230,9 +227,9 @@ void TWorkbench::EnsureConfigRead(std::function<void()> then)
         then();
         return;
     }
-    const QString question =
-        !m_configRead ? QStringLiteral("Конфигурация устройства не считана. Считать ее сейчас?")
-                      : QStringLiteral("Конфигурация для ID-номера \"%1\" не считана. Считать ее сейчас?").arg(m_driver->DeviceId());
+    const QString question = !m_configRead
+        ? QStringLiteral("Конфигурация устройства не считана. Считать ее сейчас?")
+        : QStringLiteral("Конфигурация для ID-номера \"%1\" не считана. Считать ее сейчас?").arg(m_driver->DeviceId());
     if (!m_status.Confirm(question))
         return;
     ReadConfig([this, then = std::move(then)](bool ok) {

@@ -135,8 +135,8 @@ private:
     bool Start(std::unique_ptr<TActionList> batch, TBatchEnd onEnd, bool withProgress);
     void RunIdleCalls();
     void StartConfigRead(TDone done);
-    void WriteServiceRegister(qint32 reg, quint8 valType, const QVariant& value, const QString& caption,
-                              const QString& success, std::function<void()> afterSuccess);
+    void WriteServiceRegister(qint32 reg, quint8 valType, const QVariant& value, const QString& caption, const QString& success,
+                              std::function<void()> afterSuccess);
     void KeepAlive();
 
     TStatusReport& m_status;

@@ -27,7 +27,7 @@ private slots:
                 });
         });
         other.join();
-        QVERIFY(order.isEmpty());  // nothing runs before the owner's loop turns
+        QVERIFY(order.isEmpty()); // nothing runs before the owner's loop turns
         QTRY_COMPARE(order, (QList<int>{0, 1, 2}));
         QCOMPARE(onOwner, (QList<bool>{true, true, true}));
 

@@ -49,8 +49,7 @@ private slots:
         QTest::newRow("loss counter 5") << 650 << "5" << false << TWriteAllSkip::NotZero;
         QTest::newRow("leak volume 1,5") << 640 << "1,5" << false << TWriteAllSkip::NotZero;
         QTest::newRow("ban switched on") << 656 << "включен" << false << TWriteAllSkip::NotZero;
-        QTest::newRow("name too long for a request") << 507 << QString(300, QChar(0x042F)) << false
-                                                      << TWriteAllSkip::CannotSend;
+        QTest::newRow("name too long for a request") << 507 << QString(300, QChar(0x042F)) << false << TWriteAllSkip::CannotSend;
     }
     void entries()
     {

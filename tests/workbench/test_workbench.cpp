@@ -34,7 +34,7 @@ struct TRecordedStatus : TStatusReport {
     }
     // Nothing modal here: the batch goes on by itself.
     void ShowProgress(const QString& text) override { Progress << text; }
-    void HideProgress() override {}
+    void HideProgress() override { }
 
     QStringList Lines;
     QStringList Questions;
@@ -82,8 +82,8 @@ private slots:
         QVERIFY(bench.Idle());
         QCOMPARE(bench.IdText(), QStringLiteral("7401")); // the ID first
         QCOMPARE(bench.Conf().DeviceId, 7401);
-        QCOMPARE(status.Progress, (QStringList{QStringLiteral("Считывание ID-номера..."),
-                                               QStringLiteral("Считывание конфигурации...")}));
+        QCOMPARE(status.Progress,
+                 (QStringList{QStringLiteral("Считывание ID-номера..."), QStringLiteral("Считывание конфигурации...")}));
         QCOMPARE(status.Lines, (QStringList{QStringLiteral("ID-номер считан"), QStringLiteral("Конфигурация считана")}));
     }
 

@@ -27,9 +27,7 @@ const QString kBusySettings = QStringLiteral("Драйвер занят. Дож�
 
 } // namespace
 
-TfPort::TfPort(TLinkControl& link, QWidget* parent)
-    : QDialog(parent)
-    , m_link(link)
+TfPort::TfPort(TLinkControl& link, QWidget* parent) : QDialog(parent), m_link(link)
 {
     setObjectName(QStringLiteral("fPort"));
     setWindowTitle(QStringLiteral("Выбор канала связи"));

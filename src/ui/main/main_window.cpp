@@ -39,9 +39,7 @@ const QString kHideUnusedParams = QStringLiteral("HideUnusedParams");
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent, bool openChannelDialog)
-    : QMainWindow(parent)
-    , m_openChannelDialog(openChannelDialog)
+TForm1::TForm1(QWidget* parent, bool openChannelDialog) : QMainWindow(parent), m_openChannelDialog(openChannelDialog)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kProgramTitle);
@@ -127,7 +125,8 @@ void TForm1::BuildActions()
     connect(m_aAbout, &QAction::triggered, this, [this] { ShowAbout(this); });
     // F1 anywhere in the window: the program's own help, there being no system help file to ask.
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] { m_parDesc->ShowDescription(QStringLiteral("Main"), QStringLiteral("Справка")); });
+    connect(help, &QShortcut::activated, this,
+            [this] { m_parDesc->ShowDescription(QStringLiteral("Main"), QStringLiteral("Справка")); });
 
     // The windows behind these come with their own work; until then they stay off.
     for (QAction* later : {m_aExportHtml, m_aExportFills, m_aDeviceLog, m_aFuels, m_aLogParams, m_aModules})
@@ -176,7 +175,8 @@ void TForm1::BuildMenus()
     QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
     QAction* exportData = file->addAction(QStringLiteral("Экспорт данных в HTML"));
     exportData->setEnabled(false);
-    connect(m_aExportHtml, &QAction::changed, exportData, [this, exportData] { exportData->setEnabled(m_aExportHtml->isEnabled()); });
+    connect(m_aExportHtml, &QAction::changed, exportData,
+            [this, exportData] { exportData->setEnabled(m_aExportHtml->isEnabled()); });
     file->addAction(m_aExportFills);
     file->addSeparator();
     file->addAction(QStringLiteral("Выход"), this, &QWidget::close);

@@ -42,8 +42,8 @@ void TForm1::ChangeEncryptionPassword()
         return;
     QString text;
     if (!InputBox(QStringLiteral("Смена пароля"),
-                  QStringLiteral("Введите пароль, который будет использоваться устройством при работе в защищенном режиме"),
-                  text, true))
+                  QStringLiteral("Введите пароль, который будет использоваться устройством при работе в защищенном режиме"), text,
+                  true))
         return;
     m_bench->ChangeDevicePassword(text);
 }

@@ -58,9 +58,8 @@ void TForm1::ShowLinkState(const QString& text, bool up)
 
 void TForm1::ShowError(const QString& text, bool autoClear)
 {
-    const QString shown = ErrorMessageText(text, [this](const QString& code) {
-        return m_bench ? m_bench->Driver().ErrorText(kUnknownCommand, code) : code;
-    });
+    const QString shown = ErrorMessageText(
+        text, [this](const QString& code) { return m_bench ? m_bench->Driver().ErrorText(kUnknownCommand, code) : code; });
     if (ErrorsInWindow())
         ShowWarningBox(shown);
     else
