@@ -326,7 +326,6 @@ QString ContinueHint(const TCliArgs& args, qint64 next, qint64 left)
 int RunEvents(const TCliArgs& args, TFormat format, bool levels)
 {
     const bool last = args.Has(QStringLiteral("last"));
-    const bool from = args.Has(QStringLiteral("from"));
     const bool since = args.Has(QStringLiteral("since"));
     if (since != args.Has(QStringLiteral("until")))
         throw ECliError(QStringLiteral("--since and --until go together"));
