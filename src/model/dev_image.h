@@ -15,7 +15,7 @@
 // through a run.
 
 #include "model/conf_rec.h"
-#include "protocol/exceptions.h"
+#include "model/file_line_error.h"
 
 #include <QByteArray>
 #include <QList>
@@ -76,16 +76,9 @@ struct TDevImage {
     friend bool operator==(const TDevImage&, const TDevImage&) = default;
 };
 
-class EDevImageError : public EKelvoException {
+class EDevImageError : public EFileLineError {
 public:
-    // line 1-based; 0 when the fault is not on one line.
-    EDevImageError(int line, const QString& reason);
-    int Line() const { return m_line; }
-    const QString& Reason() const { return m_reason; }
-
-private:
-    int m_line;
-    QString m_reason;
+    using EFileLineError::EFileLineError;
 };
 
 // No image comes near it; a file picked by mistake must not fill the memory.

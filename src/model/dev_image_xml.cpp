@@ -283,12 +283,6 @@ private:
 
 } // namespace
 
-EDevImageError::EDevImageError(int line, const QString& reason)
-    : EKelvoException(line > 0 ? QStringLiteral("строка %1: %2").arg(line).arg(reason) : reason), m_line(line),
-      m_reason(reason)
-{
-}
-
 TDevImage ParseDevImage(const QByteArray& bytes)
 {
     return TImageReader(bytes).Read();

@@ -21,12 +21,6 @@ auto Parsed(const QString& path, F parse)
 
 } // namespace
 
-ETarirFileError::ETarirFileError(int line, const QString& reason)
-    : EKelvoException(line > 0 ? QStringLiteral("строка %1: %2").arg(line).arg(reason) : reason), m_line(line),
-      m_reason(reason)
-{
-}
-
 TTarirFormat TarirFormatOf(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
