@@ -2,6 +2,7 @@
 // counts, defaults, values by type), the exact bytes the writer produces,
 // round trips, and the refusal of broken files with the line and the reason.
 
+#include "locale_guard.h"
 #include "model/dev_image_file.h"
 #include "model/image_values.h"
 #include "protocol/cp1251.h"
@@ -13,27 +14,12 @@ Q_DECLARE_METATYPE(TDevImage)
 
 namespace {
 
-QByteArray Cp1251(const QString& text)
-{
-    return ToCp1251(text);
-}
-
 const char* const kHead = "<?xml version=\"1.0\" encoding=\"Windows-1251\"?>\r\n";
 
 QByteArray ImageText(const QString& body)
 {
-    return Cp1251(QString::fromUtf8(kHead) + body);
+    return ToCp1251(QString::fromUtf8(kHead) + body);
 }
-
-// Fixes the workstation's decimal separator for one test.
-class TLocaleGuard {
-public:
-    explicit TLocaleGuard(const QString& name) : m_saved(QLocale()) { QLocale::setDefault(QLocale(name)); }
-    ~TLocaleGuard() { QLocale::setDefault(m_saved); }
-
-private:
-    QLocale m_saved;
-};
 
 TConfHoseRec Hose(quint8 addr, bool active, quint8 fuel)
 {
@@ -153,7 +139,7 @@ private slots:
                                                QDateTime(QDate(2016, 3, 1), QTime(14, 5, 9))},
                                      TImagePar{507, QStringLiteral("Имя \"1\" & <2>"), vtString, QStringLiteral("a\nb")}}}};
         const QByteArray bytes = DevImageBytes(image);
-        QCOMPARE(bytes, Cp1251(QStringLiteral(
+        QCOMPARE(bytes, ToCp1251(QStringLiteral(
                             "<?xml version=\"1.0\" encoding=\"Windows-1251\"?>\r\n"
                             "<DEVICE>\r\n"
                             "  <Config sideCount=\"1\" allowSideAddr=\"0\" nozzleCountChange=\"0\">\r\n"
