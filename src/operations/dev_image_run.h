@@ -26,7 +26,7 @@ public:
     explicit TDevImageRun(TKelvoDriver& driver, QObject* parent = nullptr);
 
     // The driver's channel must be set up; every run ends in Finished, once,
-    // and nothing is sent after it.
+    // and nothing is sent after it. Start while a run is going does nothing.
     void Start(const TDevImage& image);
     bool Running() const { return m_stage != TStage::Idle; }
 
