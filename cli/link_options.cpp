@@ -61,6 +61,8 @@ std::unique_ptr<TKelvoTCPCanal> Listener(const TCliArgs& args)
     canal->SetPort(quint16(port));
     canal->SetWanted(quint32(args.IntValue(QStringLiteral("client-id"), 0, 0, 0xFFFFFFFFll)),
                      args.Value(QStringLiteral("client-name")));
+    QSettings settings(QStringLiteral("Kelvo"), QStringLiteral("Z740I"));
+    canal->SetMaxConnections(TKelvoTCPCanal::MaxConnectionsSetting(settings));
     if (!canal->SetListening(true))
         throw ECliError(QStringLiteral("cannot listen on %1: %2").arg(where, canal->ListenError()));
     PrintError(QStringLiteral("listening on %1").arg(canal->GetName()));
@@ -84,10 +86,15 @@ void WaitForController(TKelvoTCPCanal& canal, qint64 seconds)
         wanted << QStringLiteral("ID %1").arg(canal.Wanted().ID());
     if (!canal.Wanted().Name().isEmpty())
         wanted << QStringLiteral("name \"%1\"").arg(canal.Wanted().Name());
-    throw std::runtime_error(QStringLiteral("no controller%1 dialled in within %2 s")
-                                 .arg(wanted.isEmpty() ? QString() : QStringLiteral(" matching ") + wanted.join(QStringLiteral(", ")))
-                                 .arg(seconds)
-                                 .toStdString());
+    QString text = QStringLiteral("no controller%1 dialled in within %2 s")
+                       .arg(wanted.isEmpty() ? QString() : QStringLiteral(" matching ") + wanted.join(QStringLiteral(", ")))
+                       .arg(seconds);
+    // It may have dialled in and found no room.
+    if (canal.LimitHits() > 0)
+        text += QStringLiteral("; the connection limit (%1, setting TCP/MaxConnections) was reached %2 time(s)")
+                    .arg(canal.MaxConnections())
+                    .arg(canal.LimitHits());
+    throw std::runtime_error(text.toStdString());
 }
 
 } // namespace
@@ -144,6 +151,10 @@ TCliLink::TCliLink(const TCliArgs& args)
             throw ECliError(QStringLiteral("--log: cannot make the folder \"%1\"").arg(dir));
         canal->Log().SetBaseDir(dir);
         canal->SetLogEnabled(true);
+        // A folder that takes no file leaves the log without one, silently.
+        if (canal->Log().CurrentFileName().isEmpty())
+            PrintError(QStringLiteral("warning: --log: no log file can be made under \"%1\": the exchange is not logged")
+                           .arg(dir));
     }
     m_driver = std::make_unique<TKelvoDriver>(TKelvoDriver::ckNone);
     m_driver->SetChannel(std::move(canal));

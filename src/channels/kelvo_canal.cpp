@@ -40,6 +40,8 @@ void TKelvoCanal::Transfer(const QByteArray& request, const QString& comment, TT
         return;
     }
     TraceRequest(request, comment);
+    if (!m_shownInner.isEmpty())
+        AddViewLine(QStringLiteral(">>"), m_shownInner);
 
     // A negative time-out would mean "never": every wait for the peer ends.
     const QDeadlineTimer deadline(qMax(0, Timeout()));

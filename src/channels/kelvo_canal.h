@@ -57,6 +57,11 @@ public:
     int Timeout() const { return m_timeout.load(); }
     void SetTimeout(int ms) { m_timeout = ms; }
 
+    // Shown in the view as a second ">>" line under each request sent until
+    // it is set empty again: the plain inner packet of an encrypted request.
+    // Driver thread, as Exchange.
+    void SetShownInner(const QByteArray& inner) { m_shownInner = inner; }
+
     void LogData(const QString& prefix, const QByteArray& bytes, bool flush = false);
     void LogComment(const QString& text);
     void LogMessage(const QString& text);
@@ -138,4 +143,5 @@ private:
     std::optional<TStateChange> m_stateToTell;
     std::atomic<int> m_timeout{kDefaultTimeout};
     std::atomic<int> m_lineEcho{leUnknown};
+    QByteArray m_shownInner;
 };

@@ -17,9 +17,11 @@ class TModuleOps {
 public:
     // Between two status polls.
     static constexpr int kPollPauseMs = 50;
-    // The inner request's builder size; the inner answer is read with 200.
-    static constexpr int kInnerRequestBytes = 80;
-    static constexpr int kInnerAnswerBytes = 200;
+    // The inner request's builder size in nibbles, the reserve included: 73
+    // nibbles of commands, 40 bytes once closed. The inner answer is read
+    // with 200.
+    static constexpr int kInnerRequestSize = 80;
+    static constexpr int kInnerAnswerSize = 200;
     // Commands read from one inner answer at most.
     static constexpr int kMaxInnerCommands = 100;
 

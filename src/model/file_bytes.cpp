@@ -1,9 +1,9 @@
 #include "model/file_bytes.h"
 
+#include "model/whole_file.h"
 #include "protocol/exceptions.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 void FailFile(const QString& path, const QString& message)
 {
@@ -25,7 +25,7 @@ QByteArray ReadFileBytes(const QString& path, qint64 limit, const QString& kind)
 
 void WriteFileBytes(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        FailFile(path, QStringLiteral("не удалось записать файл: %1").arg(file.errorString()));
+    const QString why = WriteWholeFile(path, bytes);
+    if (!why.isEmpty())
+        FailFile(path, QStringLiteral("не удалось записать файл: %1").arg(why));
 }

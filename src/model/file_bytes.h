@@ -12,6 +12,6 @@
 // memory, and a device or a pipe reports no size to check first.
 QByteArray ReadFileBytes(const QString& path, qint64 limit, const QString& kind);
 
-// The file is replaced only once it is written whole: a failed write (a full
-// disk, a folder that cannot be written) keeps the old one.
+// The file is replaced only once it is written whole (see WriteWholeFile): a
+// failed write (a full disk, a folder that cannot be written) keeps the old one.
 void WriteFileBytes(const QString& path, const QByteArray& bytes);

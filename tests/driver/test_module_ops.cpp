@@ -296,16 +296,34 @@ private slots:
         QCOMPARE(f.Read(rec), message);
     }
 
-    // Requests that cannot be built: an inner request beyond its 80 bytes,
-    // an outer one beyond the packet size.
+    // The inner request is built in 80 nibbles, 7 of them kept back: the
+    // longest text that fits them is written, one character more is refused
+    // before anything goes out. An outer request beyond the packet size
+    // cannot be built either.
     void noRoom()
     {
         TModuleFixture f;
-        TRegRec big(Addr("630"), vtString, QString(100, u'x'));
-        TBatchResult r = f.Run({Step(QStringLiteral("Запись"), [&](TKelvoDriver& d) {
-            return d.Modules().ModWriteReg(big, kGauge, QStringLiteral("Запись"));
-        })});
-        QCOMPARE(r.ErrText, QStringLiteral("Не удалось сформировать вложенный запрос"));
+        f.StartSession();
+        qsizetype longest = 0;
+        for (;; ++longest) {
+            TkhParser p;
+            p.Init(QByteArray(), TkhParser::pmInner, 80);
+            if (!p.BeginCommand(2) || !p.AddRegAddr(Addr("630")) || !p.AddString(QString(longest + 1, u'x')))
+                break;
+        }
+        QVERIFY(longest > 10);
+        const auto write = [&f](const QString& text) {
+            TRegRec rec(Addr("630"), vtString, text);
+            return f.Run({Step(QStringLiteral("Запись"), [&](TKelvoDriver& d) {
+                      return d.Modules().ModWriteReg(rec, kGauge, QStringLiteral("Запись"));
+                  })}).ErrText;
+        };
+        QCOMPARE(write(QString(longest, u'x')), QString());
+        QCOMPARE(SimModuleOf(f.Engine.Device(), kGauge)->Registers.value(SimRegKey(Addr("630"))).Values.value(0),
+                 QVariant(QString(longest, u'x')));
+        f.Engine.ResetCounters();
+        QCOMPARE(write(QString(longest + 1, u'x')), QStringLiteral("Не удалось сформировать вложенный запрос"));
+        QCOMPARE(f.Engine.Counters().RequestsReceived, qint64(0));
         f.Driver.SetPacketLimit(20);
         TRegRec rec(Addr("367"), vtReal);
         QCOMPARE(f.Read(rec), QStringLiteral("Не удалось сформировать запрос"));

@@ -369,6 +369,72 @@ private slots:
         QCOMPARE(count.Value.FirstAsInteger(), 30);
     }
 
+    // The event count (515) that cannot be read as an integer fails the read
+    // with a text: an empty journal is no success.
+    void unreadableEventCount_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("2^31") << int(vtInt64) << QVariant(qint64(1) << 31);
+        QTest::newRow("text") << int(vtString) << QVariant(QStringLiteral("много"));
+        QTest::newRow("no value") << -1 << QVariant();
+    }
+    void unreadableEventCount()
+    {
+        QFETCH(int, type);
+        QFETCH(QVariant, value);
+        TDriverFixture f;
+        SetSimJournals(f.Engine.Device(), Journal(30));
+        if (type >= 0)
+            f.Engine.Device().SetRegister(QStringLiteral("515"), quint8(type), {value});
+        else
+            f.Engine.SetHandler(1, [](TkhCommand&, TSimDevice&) {
+                return TSimAnswer(1).Add(TSimArg::OfAddress(*ParseRegAddrText(QStringLiteral("515"))));
+            });
+        TLocalDB db(m_dir.path());
+        const TRun r = Run(f, new TActionReadEvents(nullptr, false, 0, {}, &db));
+        QCOMPARE(r.Batch.ErrText.trimmed(), QStringLiteral("Ошибка при парсинге значения регистра 515"));
+        QCOMPARE(db.EventCount(), 0);
+    }
+
+    // A controller that answers every request with the same event and no
+    // next number: the event is stored once, and a request that brought
+    // nothing new and would go out again as it stands ends the read with an
+    // error (walking forward as a levels read does, or back for a count of
+    // events).
+    void sameEventOverAndOver_data()
+    {
+        QTest::addColumn<bool>("levels");
+        QTest::newRow("levels, all") << true;
+        QTest::newRow("events, count from 515") << false;
+    }
+    void sameEventOverAndOver()
+    {
+        QFETCH(bool, levels);
+        TDriverFixture f;
+        SetSimJournals(f.Engine.Device(), Journal(12));
+        const auto spy = Spy(f);
+        // A levels read sends no probe first.
+        const int firstRead = levels ? 1 : 2;
+        spy->Answer = [firstRead](int call, TkhCommand& c, TSimDevice&) -> std::optional<TSimAnswer> {
+            if (call < firstRead)
+                return std::nullopt;
+            return TSimAnswer(c.Code())
+                .Add(TSimArg::Of(vtSkip, QVariant()))
+                .Add(TSimArg::Of(vtInteger, 40))
+                .Add(TSimArg::Of(vtInteger, 13))
+                .Add(TSimArg::Of(vtDateTime, QDateTime(QDate(2024, 3, 1), QTime(6, 0))))
+                .Add(TSimArg::Of(vtInteger, 1));
+        };
+        TLocalDB db(m_dir.path());
+        TActionReadEvents* action = levels ? new TActionReadLevels(nullptr, false, 0, &db)
+                                           : new TActionReadEvents(nullptr, false, 0, {}, &db);
+        const TRun r = Run(f, action);
+        QCOMPARE(r.Batch.ErrText.trimmed(), QStringLiteral("Ошибка при чтении событий (номер следующего события)"));
+        QCOMPARE(Numbers(db), QList<qint64>{40});
+        QVERIFY(spy->Asked.size() < 5);
+    }
+
     // A read that breaks keeps what it read and says where to go on; going on
     // from there reads the rest: every event once.
     void brokenAndContinued()
