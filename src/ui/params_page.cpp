@@ -394,10 +394,10 @@ void TParamsPage::EditOne(TParam* param)
 {
     if (!param || !m_main.EnsureConfigRead())
         return;
-    // A parameter the device does not have is not edited.
-    if (m_model->RowText(param) == kStatusUnsupported)
-        return;
-    m_tree->setCurrentIndex(m_filter->mapFromSource(m_model->IndexOf(param)));
+    // A row showing "not supported" is not selected, but it is still edited:
+    // the status may belong to another side or hose than the one now chosen.
+    if (m_model->RowText(param) != kStatusUnsupported)
+        m_tree->setCurrentIndex(m_filter->mapFromSource(m_model->IndexOf(param)));
     if (!m_main.LinkOpen())
         return;
     if (param->Access == paReadOnly) {
