@@ -308,7 +308,7 @@ TSimReply TSimEngine::Handle(const QByteArray& request)
     if (repeat && !m_previousAnswer.isEmpty()) {
         m_counters.RequestsRepeated++;
         reply.Answer = m_previousAnswer;
-        PutOnLine(reply, own);
+        PutOnLine(reply, own, m_faults.TakeAnswerPlan());
         return finish();
     }
     m_previousAnswer.clear();
@@ -332,6 +332,9 @@ TSimReply TSimEngine::Handle(const QByteArray& request)
         return finish();
     }
 
+    // Taken before the commands are carried out: a fault a command's handler
+    // sets belongs to the answers after this one.
+    const TSimFaults::TAnswerPlan faults = m_faults.TakeAnswerPlan();
     TkhParser p;
     p.Init(QByteArray(), TkhParser::pmFrame, kBuildNibbles);
     p.WriteAddress(own);
@@ -368,14 +371,13 @@ TSimReply TSimEngine::Handle(const QByteArray& request)
     reply.Answer = p.Bytes();
     Q_ASSERT(reply.Answer.size() <= kMaxAnswerBytes);
     m_previousAnswer = reply.Answer;
-    PutOnLine(reply, own);
+    PutOnLine(reply, own, faults);
     return finish();
 }
 
-void TSimEngine::PutOnLine(TSimReply& reply, const TkhAddress& own)
+void TSimEngine::PutOnLine(TSimReply& reply, const TkhAddress& own, const TSimFaults::TAnswerPlan& faults)
 {
     m_counters.LastAnswer = reply.Answer;
-    const TSimFaults::TAnswerPlan faults = m_faults.TakeAnswerPlan();
     reply.DelayMs = faults.DelayMs;
     if (faults.Drop) {
         reply.Dropped = true;

@@ -78,7 +78,7 @@ private:
     // the sealed inner answer of an envelope.
     TSimAnswer Answer(TkhCommand& command, const TSimFaults::TRequestPlan& plan, bool secure, int maxSealed);
     // The answer built (reply.Answer) onto the line as the faults due make it.
-    void PutOnLine(TSimReply& reply, const TkhAddress& own);
+    void PutOnLine(TSimReply& reply, const TkhAddress& own, const TSimFaults::TAnswerPlan& faults);
 
     TSimDevice m_device;
     TSimFaults m_faults;

@@ -3,6 +3,9 @@
 // at as a user sees them. Settings and files go to a temporary folder.
 
 #include "driver/kelvo_driver.h"
+#include "model/dev_image_file.h"
+#include "operations/dev_image_run.h"
+#include "trace/kelvo_log.h"
 #include "sim/sim_canal.h"
 #include "sim/sim_engine.h"
 #include "sim/sim_profile.h"
@@ -12,6 +15,7 @@
 #include "workbench/workbench.h"
 #include "ui/dialogs/com_settings_dialog.h"
 #include "ui/pages/conf_grid.h"
+#include "ui/image/dev_image_window.h"
 #include "ui/pages/conf_grid_model.h"
 #include "ui/pages/config_page.h"
 #include "ui/dialogs/control_speed_dialog.h"
@@ -233,6 +237,41 @@ int main(int argc, char** argv)
                        });
                        box.ShowProgress(QStringLiteral("Считывание параметров..."));
                        return shown;
+                   }};
+    // The image mode's window with a controller of its own: while it writes
+    // the parameters (answers slowed down to catch it there), and ended by an
+    // image with more sides than the controller has.
+    TSimEngine imageEngine(DefaultSimProfile());
+    TSimEngine refusingEngine(DefaultSimProfile());
+    std::unique_ptr<TfDevImage> imageRunning;
+    std::unique_ptr<TfDevImage> imageFailed;
+    const auto imageWindow = [&home](std::unique_ptr<TfDevImage>& window, TSimEngine& sim, int sides,
+                                     const std::function<bool(TfDevImage&)>& ready) -> QWidget* {
+        TDevImage image;
+        image.Config.allowSideAddr = true;
+        for (int s = 0; s < sides; ++s)
+            image.Config.Sides << TImageSide{quint8(s + 1), {TConfHoseRec{quint8(2 * s + 1), 0, 0, true},
+                                                             TConfHoseRec{quint8(2 * s + 2), 0, 0, true}}};
+        image.Groups = {TImageGroup{0, GroupCaption(0), {TImagePar{127, QString(), 2, qint64(5)}}}};
+        const QString path = home.filePath(QStringLiteral("image-%1.xml").arg(sides));
+        WriteDevImage(image, path);
+        TKelvoLog::SetDefaultBaseDir(home.path());
+        window = std::make_unique<TfDevImage>(QStringLiteral("/dev/ttyUSB0"), path);
+        window->Driver()->SetChannel(std::make_unique<TSimCanal>(sim));
+        window->show();
+        QDeadlineTimer deadline(10000);
+        while (!ready(*window) && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        return ready(*window) ? window.get() : nullptr;
+    };
+    shots << TShot{QStringLiteral("image-running"), [&] {
+                       imageEngine.Faults().SetDelay(400);
+                       return imageWindow(imageRunning, imageEngine, 2, [](TfDevImage& w) {
+                           return w.LabelText() == TDevImageRun::kWritingParams;
+                       });
+                   }};
+    shots << TShot{QStringLiteral("image-error"), [&] {
+                       return imageWindow(imageFailed, refusingEngine, 3, [](TfDevImage& w) { return w.Ended(); });
                    }};
     // Last, as it replaces the simulator's channel: two controllers dialled
     // in to the TCP server, the first one current.

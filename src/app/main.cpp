@@ -7,14 +7,13 @@
 #include "channels/kelvo_canal.h"
 #include "trace/kelvo_log.h"
 #include "ui/dialogs/channel_dialog.h"
+#include "ui/image/dev_image_window.h"
 #include "ui/main/main_window.h"
 #include "workbench/link_control.h"
 #include "workbench/program_files.h"
 #include "workbench/workbench.h"
 
 #include <QFileInfo>
-
-#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -26,8 +25,13 @@ int main(int argc, char** argv)
     // the image mode's port and file; the program takes no options that could
     // be mistaken for them.
     if (argc == 3) {
-        std::fputs("kelvo740: the image mode (PORT IMAGE-FILE) is not available in this build\n", stderr);
-        return 1;
+        // No settings are read or written in this mode.
+        TKelvoLog::SetDefaultBaseDir(ProgramFileDir());
+        TfDevImage window(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]),
+                          ProgramFilePath(QStringLiteral("Errors.ini")));
+        window.show();
+        app.exec();
+        return window.ExitCode();
     }
 
     const TBuildInfo info = StampedBuildInfo();

@@ -292,7 +292,8 @@ bool TActionWriteRegs::Execute()
 {
     TKelvoDriver& driver = *Driver();
     try {
-        const bool result = driver.Registers().WriteRegs(Regs, Caption);
+        Progress = TBatchProgress();
+        const bool result = driver.Registers().WriteRegs(Regs, Caption, &Progress);
         if (IgnoreUnsupported && EndsWithUnsupported(driver.ListError()))
             driver.SetListError(QString());
         return result;

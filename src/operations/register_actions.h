@@ -157,6 +157,9 @@ public:
 
     TRegArray Regs;
     const bool IgnoreUnsupported;
+    // How many registers went out and were answered, also after a failure:
+    // the codes of the others are not the device's.
+    TBatchProgress Progress;
 };
 
 // Reads base address with the field at position (1..30) set to 1, 2, ...

@@ -3,6 +3,7 @@
 // foreign files may hold, and the refusal of broken files with the line and
 // the reason and without a partial table.
 
+#include "locale_guard.h"
 #include "model/decimal_text.h"
 #include "model/tarir_files.h"
 
@@ -18,17 +19,6 @@ TTarirPoint Pt(qint32 code, qint64 raw)
 }
 
 const TTarirData kSample{Pt(0, 0), Pt(10, 25000), Pt(-7, -1234567), Pt(2147483647, 1), Pt(300, 120000000)};
-
-// Fixes the workstation's decimal separator for one test.
-class TLocaleGuard {
-public:
-    explicit TLocaleGuard(const QString& name) : m_saved(QLocale()) { QLocale::setDefault(QLocale(name)); }
-    ~TLocaleGuard() { QLocale::setDefault(m_saved); }
-
-private:
-    QLocale m_saved;
-};
-
 
 } // namespace
 

@@ -557,6 +557,34 @@ private slots:
         QVERIFY(!f.Form->ValueEditor()->isVisible());
     }
 
+    // "Not supported" may have been read for another side or hose: the row
+    // is edited and written, only not selected.
+    void unsupportedRowIsEditedNotSelected()
+    {
+        TUiFixture f;
+        TPage p(f);
+        p.Prepare();
+        AcceptAllWrites(f);
+        f.Engine.Device().SetRegisterStatus(QStringLiteral("127"), QStringLiteral("5"));
+        p.Page->HideUnsupportedBox()->setChecked(false);
+        p.ReadAll();
+        QCOMPARE(p.Text(127), kStatusUnsupported);
+        const QModelIndex selected = p.Row(52);
+        p.Page->Tree()->setCurrentIndex(selected);
+        f.Engine.Device().SetRegisterStatus(QStringLiteral("127"), QString());
+        bool opened = false;
+        p.Edit(127, [&opened](TfmPopup* d) {
+            opened = true;
+            d->LazyWriteBox()->setChecked(false);
+            d->Edit1()->setText(QStringLiteral("4"));
+        });
+        QVERIFY(opened);
+        p.WaitIdle();
+        QCOMPARE(p.Page->Tree()->currentIndex(), selected);
+        QCOMPARE(p.Text(127), QStringLiteral("4"));
+        QCOMPARE(f.Form->StatusText(), QStringLiteral("Параметр записан"));
+    }
+
     void compositesNotOverTcp()
     {
         TUiFixture f;

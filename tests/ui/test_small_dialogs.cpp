@@ -263,8 +263,8 @@ private slots:
             edit->clear();
             for (QChar ch : QStringLiteral("пароль"))
                 QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-            QCOMPARE(edit->displayText().size(), 6);
-            QVERIFY(!edit->displayText().contains(QStringLiteral("пароль")));
+            // "*" for every character, whatever the style's own mask is.
+            QCOMPARE(edit->displayText(), QStringLiteral("******"));
             dialog->accept();
         });
         QString text = QStringLiteral("preset");

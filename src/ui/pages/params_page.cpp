@@ -391,10 +391,10 @@ void TParamsPage::EditOne(TParam* param)
 
 void TParamsPage::EditOneNow(TParam* param)
 {
-    // A parameter the device does not have is not edited.
-    if (m_model->RowText(param) == kStatusUnsupported)
-        return;
-    m_tree->setCurrentIndex(m_filter->mapFromSource(m_model->IndexOf(param)));
+    // A row showing "not supported" is not selected, but it is still edited:
+    // the status may belong to another side or hose than the one now chosen.
+    if (m_model->RowText(param) != kStatusUnsupported)
+        m_tree->setCurrentIndex(m_filter->mapFromSource(m_model->IndexOf(param)));
     if (!m_bench.LinkOpen())
         return;
     if (param->Access == paReadOnly) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -16,6 +17,19 @@ TBoxHandler& Handler()
     static TBoxHandler handler;
     return handler;
 }
+
+// Masked boxes hide what is typed behind "*", whatever the style's own
+// password character is (most styles draw a bullet).
+class TStarPasswordStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
 
 QWidget* BoxParent()
 {
@@ -58,7 +72,13 @@ QDialog* CreateInputDialog(const TBoxRequest& request, QWidget* parent)
     prompt->setWordWrap(true);
     auto* edit = new QLineEdit(request.Value, dialog);
     edit->setMaxLength(255);
-    edit->setEchoMode(request.Masked ? QLineEdit::Password : QLineEdit::Normal);
+    if (request.Masked) {
+        // The style follows the application's and dies with the edit.
+        auto* style = new TStarPasswordStyle;
+        style->setParent(edit);
+        edit->setStyle(style);
+        edit->setEchoMode(QLineEdit::Password);
+    }
     edit->selectAll();
     prompt->setBuddy(edit);
     edit->setAccessibleName(request.Text);
