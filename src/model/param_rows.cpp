@@ -38,6 +38,7 @@ void AddParamRows(TParamList& list, std::span<const TParamRow> rows, bool inHous
             continue;
         auto param = MakeParam(row);
         param->Hint = QString::fromUtf8(row.Hint);
+        param->Rules = row.Rules;
         list.Add(std::move(param));
     }
 }

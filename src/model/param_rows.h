@@ -35,6 +35,7 @@ struct TParamRow {
     qint32 Dash = 0;
     const char* Hint = "";
     bool InHouse = false;
+    quint8 Rules = 0;
 };
 
 std::unique_ptr<TParam> MakeParam(const TParamRow& row);

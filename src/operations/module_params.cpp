@@ -104,7 +104,7 @@ QString SameValueQuestion(const TParam& param)
 TRegRec ModuleWriteRec(const TParam& param, qint32 element)
 {
     TRegRec rec(ModuleParamAddress(param, element), param.KindCode());
-    rec.AddrMode = 4;
+    rec.AddrMode = amCurrent;
     rec.Value = param.PendingValue;
     return rec;
 }

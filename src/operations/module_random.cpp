@@ -39,7 +39,7 @@ TRegRec ModuleRandomWriteRec(const QString& addrText, const QString& valueText,
     if (!last || !SameRegister(last->Addr, addr))
         throw EKelvoException(kReadBeforeWriteText);
     TRegRec rec(addr, last->Type);
-    rec.AddrMode = 4;
+    rec.AddrMode = amCurrent;
     if (last->Type == vtReal) {
         QString text = valueText.trimmed();
         if (text.contains(QLatin1Char(',')))

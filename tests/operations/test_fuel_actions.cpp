@@ -126,6 +126,21 @@ private slots:
                                      ByFuel(758, 2) + "=", ByFuel(760, 2) + "=", ByFuel(759, 2) + "="}));
         QCOMPARE(SimFuelsOf(f.Engine.Device()), Fuels(2));
     }
+
+    // A name too long for any request: refused before the first register
+    // goes out, so the controller keeps its whole list.
+    void writeRefusedWhole()
+    {
+        TFuelFixture f(3);
+        TFuelsInfo fuels = Fuels(4);
+        fuels.Fuels[3].Name = QString(200, u'Ж');
+        const TBatchResult r = f.Run({new TActionFuelsWrite(fuels)});
+        QCOMPARE(r.ErrText, QStringLiteral("Значение регистра %1 не может быть записано: значение не помещается в пакет")
+                                .arg(ByFuel(759, 4)));
+        QVERIFY(f.Log.isEmpty());
+        QCOMPARE(f.Engine.Counters().RequestsReceived, qint64(0));
+        QCOMPARE(SimFuelsOf(f.Engine.Device()), Fuels(3));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFuelActions)
