@@ -10,6 +10,7 @@
 #include "sim/sim_module.h"
 
 #include "../driver/driver_fixture.h"
+#include "sim_module_log.h"
 
 #include <QtTest>
 
@@ -30,49 +31,6 @@ TTarirData Rows(int n)
     for (int i = 1; i <= n; ++i)
         t << Pt(i * 100, i * 12500);
     return t;
-}
-
-// What the module was asked, one line per forwarded request: "read 686",
-// "write 685=7", "rows 4-6", "read rows from 4".
-QString Describe(TkhCommand command)
-{
-    qint64 id = 0;
-    command.GetInt64(id);
-    const TArgPtr arg = command.NextArg();
-    if (!arg || arg->Kind() != TArgKind::String)
-        return QString();
-    TkhParser r;
-    r.Init(static_cast<const TkhString*>(arg.get())->Bytes, TkhParser::pmInner, 400);
-    r.SetPositioned();
-    const auto inner = r.NextCommand();
-    if (!inner)
-        return QStringLiteral("?");
-    auto addr = [&inner] {
-        const TArgPtr a = inner->NextArg();
-        return a && a->Kind() == TArgKind::RegAddr ? static_cast<const TkhRegAddr*>(a.get())->Addr[0] : 0;
-    };
-    qint32 a = 0, b = 0, c = 0, d = 0;
-    switch (inner->Code()) {
-    case 1:
-        return QStringLiteral("read %1").arg(addr());
-    case 2: {
-        const qint32 reg = addr();
-        inner->GetInteger(a);
-        return QStringLiteral("write %1=%2").arg(reg).arg(a);
-    }
-    case 69: {
-        inner->GetInteger(a), inner->GetInteger(b), inner->GetInteger(c), inner->GetInteger(d);
-        int rows = 0;
-        while (inner->NextArg() && inner->NextArg())
-            ++rows;
-        return QStringLiteral("rows %1-%2").arg(d).arg(d + rows - 1);
-    }
-    case 70:
-        inner->GetInteger(a), inner->GetInteger(b);
-        return QStringLiteral("read rows from %1").arg(b);
-    default:
-        return QStringLiteral("command %1").arg(inner->Code());
-    }
 }
 
 TRegAddress TankRegister(qint32 reg, qint32 tank = 1)
