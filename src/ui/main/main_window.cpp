@@ -11,6 +11,7 @@
 #include "ui/dialogs/value_editor.h"
 #include "ui/pages/params_page.h"
 #include "ui/service/arbitrary_param_window.h"
+#include "ui/service/module_window.h"
 #include "ui/widgets/message_boxes.h"
 #include "workbench/link_control.h"
 #include "workbench/program_settings.h"
@@ -68,6 +69,7 @@ TForm1::TForm1(QWidget* parent, bool openChannelDialog) : QMainWindow(parent), m
     // Leaving counts down without keep-alives, after one last one.
     connect(m_overMode, &TfOverMode::CountdownStarted, m_bench.get(), &TWorkbench::PauseKeepAlive);
     m_randPar = new TfRandPar(*m_bench, this);
+    m_modExt = new TfModExt(*m_bench, this);
 
     connect(m_bench.get(), &TWorkbench::LinkStateChanged, this, &TForm1::UpdateLinkActions);
     connect(m_bench.get(), &TWorkbench::SecureChanged, this, &TForm1::UpdateLinkActions);
@@ -117,6 +119,12 @@ void TForm1::BuildActions()
 
     connect(m_aChannel, &QAction::triggered, this, &TForm1::OpenChannelDialog);
     connect(m_aArbitrary, &QAction::triggered, this, [this] { m_randPar->exec(); });
+    connect(m_aModules, &QAction::triggered, this, [this] {
+        if (m_bench->LinkOpen())
+            m_modExt->exec();
+        else
+            ShowWarning(QStringLiteral("Канал связи не установлен"));
+    });
     connect(m_aAdminPassword, &QAction::triggered, this, &TForm1::ChangeAdminPassword);
     connect(m_aSpeed, &QAction::triggered, this, &TForm1::ChangeControlSpeed);
     connect(m_aPassword, &QAction::triggered, this, &TForm1::EnterPassword);
@@ -129,7 +137,7 @@ void TForm1::BuildActions()
             [this] { m_parDesc->ShowDescription(QStringLiteral("Main"), QStringLiteral("Справка")); });
 
     // The windows behind these come with their own work; until then they stay off.
-    for (QAction* later : {m_aExportHtml, m_aExportFills, m_aDeviceLog, m_aFuels, m_aLogParams, m_aModules})
+    for (QAction* later : {m_aExportHtml, m_aExportFills, m_aDeviceLog, m_aFuels, m_aLogParams})
         later->setEnabled(false);
 }
 

@@ -25,6 +25,7 @@ class TfOverMode;
 class TfParDesc;
 class TfPort;
 class TfRandPar;
+class TfModExt;
 class TParamsPage;
 class TWorkbench;
 
@@ -47,6 +48,7 @@ public:
     TfLineView* LineView() const { return m_lineView; }
     TfOverMode* OverModeDialog() const { return m_overMode; }
     TfRandPar* RandParWindow() const { return m_randPar; }
+    TfModExt* ModulesWindow() const { return m_modExt; }
     QWidget* Page(TPageIndex page) const;
     QTabWidget* Pages() const { return m_pages; }
     QString IdText() const;
@@ -118,6 +120,7 @@ private:
     TfLineView* m_lineView = nullptr;
     TfOverMode* m_overMode = nullptr;
     TfRandPar* m_randPar = nullptr;
+    TfModExt* m_modExt = nullptr;
 
     bool m_firstActivation = true;
     bool m_openChannelDialog;
