@@ -30,6 +30,7 @@
 #include "workbench/program_files.h"
 #include "ui/widgets/progress_box.h"
 #include "ui/service/arbitrary_param_window.h"
+#include "ui/service/module_window.h"
 #include "ui/pages/terminal_page.h"
 #include "ui/dialogs/tcp_settings_dialog.h"
 #include "channels/tcp_canal.h"
@@ -154,6 +155,33 @@ int main(int argc, char** argv)
                        idle();
                        w->eWriteValue->setText(QStringLiteral("54,20"));
                        w->show();
+                       return static_cast<QWidget*>(w);
+                   }};
+    // The extension-device window reads the module list as it shows.
+    const auto modules = [&form, &idle](QWidget* page) {
+        TfModExt* w = form.ModulesWindow();
+        w->show();
+        idle();
+        w->Pages->setCurrentWidget(page);
+        return w;
+    };
+    shots << TShot{QStringLiteral("modules-params"), [&] {
+                       TfModExt* w = modules(form.ModulesWindow()->tsParams);
+                       w->ReadAll();
+                       idle();
+                       return static_cast<QWidget*>(w);
+                   }};
+    shots << TShot{QStringLiteral("modules-table"), [&] {
+                       TfModExt* w = modules(form.ModulesWindow()->tsCaliber);
+                       w->ReadTable();
+                       idle();
+                       return static_cast<QWidget*>(w);
+                   }};
+    shots << TShot{QStringLiteral("modules-random"), [&] {
+                       TfModExt* w = modules(form.ModulesWindow()->tsRandom);
+                       w->eParCode->setText(QStringLiteral("620.-15.2"));
+                       w->RandRead();
+                       idle();
                        return static_cast<QWidget*>(w);
                    }};
     shots << TShot{QStringLiteral("channel-dialog"), [&] { return dialog(form.PortDialog()); }};
