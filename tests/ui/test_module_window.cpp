@@ -277,14 +277,6 @@ private slots:
         QTRY_COMPARE(w.Asked, QStringList{QStringLiteral("write 619=0")});
         QTRY_COMPARE(w.ValueCell(619), QStringLiteral("метры"));
 
-        // Down in a closed drop-down moves to the next row, as in a line edit.
-        w.Asked.clear();
-        box = qobject_cast<QComboBox*>(w.Editor(619));
-        QVERIFY(box);
-        QTest::keyClick(box, Qt::Key_Down);
-        QCOMPARE(w.W.vstList->currentIndex().row(), w.Model().IndexOf(w.Param(620), 0).row());
-        QVERIFY(w.Asked.isEmpty());
-
         // A write the module refuses keeps the value it has.
         EditSimModule(f.Engine.Device(), kGauge,
                       [](TSimModule& m) { m.Registers[SimRegKey(Addr(QStringLiteral("618")))].WriteError = QStringLiteral("8"); });

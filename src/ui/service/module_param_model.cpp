@@ -5,9 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QAbstractItemView>
 #include <QFont>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
 
@@ -222,20 +220,4 @@ void TModParamDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
         if (edit->isModified())
             model->setData(index, edit->text(), Qt::EditRole);
     }
-}
-
-bool TModParamDelegate::eventFilter(QObject* object, QEvent* event)
-{
-    auto* box = qobject_cast<QComboBox*>(object);
-    if (box && event->type() == QEvent::KeyPress && !box->view()->isVisible()) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        QWidget* viewport = box->parentWidget();
-        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && key->modifiers() == Qt::NoModifier && viewport &&
-            viewport->parentWidget()) {
-            QKeyEvent moved(QEvent::KeyPress, key->key(), Qt::NoModifier);
-            QApplication::sendEvent(viewport->parentWidget(), &moved);
-            return true;
-        }
-    }
-    return QStyledItemDelegate::eventFilter(object, event);
 }

@@ -69,10 +69,6 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
-protected:
-    // Up and Down move the row, from a closed drop-down as from a line edit.
-    bool eventFilter(QObject* object, QEvent* event) override;
-
 private:
     const TModParamModel& m_model;
 };
