@@ -49,7 +49,6 @@ public:
     void RefreshModules();
     // Builds the tree of the module at index of the list; -1 does nothing.
     void SelectModule(int index);
-    const QList<TModuleEntry>& Modules() const { return m_modules; }
 
     // --- "Параметры"
     void ReadAll();
