@@ -189,6 +189,9 @@ void TfModExt::SelectModule(int index)
     m_params.Clear();
     BuildModuleCatalogue(m_params, type);
     m_paramModel->Rebuild();
+    // A group's header reads across the row.
+    for (int row = 0; row < m_paramModel->rowCount(); ++row)
+        vstList->setFirstColumnSpanned(row, QModelIndex(), true);
     vstList->expandAll();
     if (const auto elements = ModuleElements(type)) {
         lNum->setText(elements->Label);

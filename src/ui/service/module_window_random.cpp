@@ -93,7 +93,15 @@ QWidget* TfModExt::BuildRandomTab()
         w->setContentsMargins(8, 0, 8, 0);
     panel->setMinimumWidth(220);
 
-    auto* help = new QLabel(QString::fromUtf8(kAddressHelp), tsRandom);
+    // The field and its meaning in two columns.
+    QString table = QStringLiteral("<table cellspacing=0 cellpadding=0>");
+    for (const QString& line : QString::fromUtf8(kAddressHelp).split(QLatin1Char('\n'))) {
+        const QStringList cells = line.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+        table += QStringLiteral("<tr><td>%1&nbsp;&nbsp;&nbsp;</td><td>%2</td></tr>").arg(cells.value(0).toHtmlEscaped(), cells.value(1).toHtmlEscaped());
+    }
+    table += QStringLiteral("</table>");
+    auto* help = new QLabel(table, tsRandom);
+    help->setTextFormat(Qt::RichText);
     help->setObjectName(QStringLiteral("lAddressHelp"));
     help->setAccessibleName(QStringLiteral("Поля адреса регистра"));
     QFont small = help->font();
