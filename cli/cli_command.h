@@ -32,3 +32,4 @@ extern const TCliCommand kModuleCommand;
 extern const TCliCommand kFuelsCommand;
 extern const TCliCommand kTransferCommand;
 extern const TCliCommand kLogParamsCommand;
+extern const TCliCommand kDevLogCommand;
