@@ -13,8 +13,6 @@ QString Prefix(int position)
     return QStringLiteral("Вид топлива %1: ").arg(position);
 }
 
-} // namespace
-
 QString FuelNameError(const QString& name, int position)
 {
     QByteArray bytes;
@@ -25,6 +23,8 @@ QString FuelNameError(const QString& name, int position)
         return Prefix(position) + QStringLiteral("название длиннее %1 символов").arg(kMaxFuelNameLength);
     return QString();
 }
+
+} // namespace
 
 QString FuelsWriteError(const TFuelsInfo& fuels)
 {

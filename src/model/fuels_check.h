@@ -14,5 +14,3 @@ constexpr int kMaxFuelNameLength = 32;
 // The first value the controller could not take, in the user's words
 // ("Вид топлива 2: название длиннее 32 символов"), or empty.
 QString FuelsWriteError(const TFuelsInfo& fuels);
-// The same for one fuel's name; position is 1-based.
-QString FuelNameError(const QString& name, int position);
