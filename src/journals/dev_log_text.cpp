@@ -1,5 +1,6 @@
 #include "journals/dev_log_text.h"
 
+#include "model/param.h"
 #include "protocol/cp1251.h"
 
 QByteArray DevLogShownBytes(const QByteArray& log)
@@ -14,9 +15,9 @@ QString DevLogViewText(const QByteArray& shownBytes)
     return text.replace(QChar(0x98), QLatin1Char('?'));
 }
 
-QString DevLogFileName(const QDateTime& moment, const QString& dateFormat, const QString& timeFormat)
+QString DevLogFileName(const QDateTime& moment, const QLocale& locale)
 {
-    QString stamp = moment.toString(dateFormat + QLatin1Char(' ') + timeFormat);
+    QString stamp = locale.toString(moment, DateTimeFormat(locale));
     stamp.replace(QLatin1Char(':'), QLatin1Char(' '));
     for (QChar& ch : stamp)
         if (QStringView(u"/\\*?\"<>|").contains(ch) || ch.unicode() < 0x20)

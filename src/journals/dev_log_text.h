@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 // The bytes as the window keeps them: every NUL byte becomes "?", so that
@@ -13,8 +14,8 @@ QByteArray DevLogShownBytes(const QByteArray& log);
 // unassigned (0x98) is shown as "?" too.
 QString DevLogViewText(const QByteArray& shownBytes);
 
-// "DevLog_" + the moment in the given date and time formats (QDateTime's
-// format letters) + ".log"; ":" becomes a blank and the other characters no
-// file name may hold become ".". With "dd.MM.yyyy" and "H:mm:ss", 9:05:07 on
-// 1 March 2016 gives "DevLog_01.03.2016 9 05 07.log".
-QString DevLogFileName(const QDateTime& moment, const QString& dateFormat, const QString& timeFormat);
+// "DevLog_" + the moment in the locale's date and time form + ".log"; ":"
+// becomes a blank and the other characters no file name may hold become
+// ".". In Russian, 9:05:07 on 1 March 2016 gives
+// "DevLog_01.03.2016 09 05 07.log".
+QString DevLogFileName(const QDateTime& moment, const QLocale& locale);

@@ -34,19 +34,16 @@ private slots:
 
     void fileName_data()
     {
-        QTest::addColumn<QString>("dateFormat");
-        QTest::addColumn<QString>("timeFormat");
+        QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QString>("name");
-        QTest::newRow("Russian") << "dd.MM.yyyy" << "H:mm:ss" << "DevLog_01.03.2016 9 05 07.log";
-        QTest::newRow("slashes") << "M/d/yy" << "h:mm:ss AP" << "DevLog_3.1.16 9 05 07 AM.log";
-        QTest::newRow("backslash and quote") << "dd\\MM\\yyyy" << "HH'\"'mm" << "DevLog_01.03.2016 09.05.log";
+        QTest::newRow("Russian") << QLocale(QLocale::Russian, QLocale::Russia) << "DevLog_01.03.2016 09 05 07.log";
+        QTest::newRow("slashes") << QLocale(QLocale::English, QLocale::UnitedStates) << "DevLog_3.1.2016 9 05 07 AM.log";
     }
     void fileName()
     {
-        QFETCH(QString, dateFormat);
-        QFETCH(QString, timeFormat);
+        QFETCH(QLocale, locale);
         QFETCH(QString, name);
-        QCOMPARE(DevLogFileName(QDateTime(QDate(2016, 3, 1), QTime(9, 5, 7)), dateFormat, timeFormat), name);
+        QCOMPARE(DevLogFileName(QDateTime(QDate(2016, 3, 1), QTime(9, 5, 7)), locale), name);
     }
 };
 
