@@ -83,7 +83,7 @@ std::unique_ptr<TActionList> ReadAllBatch(TKelvoDriver& driver, TParamList& list
     for (int i = 0; i < list.Count(); ++i) {
         TParam* p = list.Items(i);
         if (p->Access != paWriteOnly)
-            batch->Add<TReadOne>(ParamRegAddress(*p, selectors), QString(), quint8(4), p->KindCode(), p);
+            batch->Add<TReadOne>(ParamRegAddress(*p, selectors), QString(), amCurrent, p->KindCode(), p);
     }
     return batch;
 }

@@ -132,8 +132,13 @@ int RunWrite(const TCliArgs& args)
         throw ECliError(QStringLiteral("--from-row %1: %2 has %3 points").arg(from).arg(path).arg(table.size()));
     auto link = OpenLink(args);
     int next = from - 1;
+    int start = from - 1;
     const QString err = RunAction<TActionModWriteTarirData>(
-        *link, QStringLiteral("Запись таблицы тарировки"), [&next](TActionModWriteTarirData& a) { next = a.NextRow; },
+        *link, QStringLiteral("Запись таблицы тарировки"),
+        [&next, &start](TActionModWriteTarirData& a) {
+            next = a.NextRow;
+            start = a.StartRow;
+        },
         tank, QStringLiteral("Запись таблицы тарировки"), table, from - 1, id);
     if (!err.isEmpty()) {
         ReportBatch(err);
@@ -142,7 +147,14 @@ int RunWrite(const TCliArgs& args)
                        .arg(table.size()));
         return kExitFailure;
     }
-    PrintLine(QStringLiteral("Written %1 points to tank %2").arg(table.size()).arg(tank));
+    // What went out: a resumed write sends the rest, one that had to start
+    // afresh the whole table.
+    QString line = QStringLiteral("Written %1 points to tank %2").arg(next - start).arg(tank);
+    if (start > 0)
+        line += QStringLiteral(" (rows %1-%2 of %3)").arg(start + 1).arg(next).arg(table.size());
+    else if (from > 1)
+        line += QStringLiteral(" (the module was not in write mode: the whole table)");
+    PrintLine(line);
     return kExitOk;
 }
 

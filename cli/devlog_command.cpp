@@ -9,7 +9,6 @@
 
 #include "journals/local_db.h"
 #include "journals/log_reader.h"
-#include "model/saved_file.h"
 
 #include <limits>
 
@@ -38,8 +37,7 @@ int RunSave(const TCliArgs& args)
     // file stays as it was.
     if (!err.isEmpty() && log.isEmpty())
         return ReportBatch(err);
-    if (const QString why = SaveFileBytes(path, log); !why.isEmpty())
-        throw ECliOutputFailure(QStringLiteral("cannot write %1: %2").arg(path, why));
+    WriteOutputFile(path, log);
     PrintLine(QStringLiteral("Saved: %1 bytes to %2").arg(log.size()).arg(path));
     return ReportBatch(err);
 }

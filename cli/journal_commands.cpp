@@ -17,12 +17,11 @@
 #include "journals/log_reader.h"
 #include "protocol/cp1251.h"
 
-#include <QFile>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 
 #include <cstdio>
@@ -33,21 +32,23 @@ const char* const kUsage =
     "Usage: kelvo-cli journal fills  (--port NAME | --sim) [--format table|csv|json]\n"
     "       kelvo-cli journal events (--port NAME | --sim) [--last N | --from N | --since YYYY-MM-DD --until YYYY-MM-DD]\n"
     "                                [--exclude T,T | --only T,T] [--format table|csv|json]\n"
-    "       kelvo-cli journal levels (--port NAME | --sim) [--last N] [--format table|csv|json]\n"
+    "       kelvo-cli journal levels (--port NAME | --sim) [--last N] [--from N] [--format table|csv|json]\n"
     "       kelvo-cli journal devlog (--port NAME | --sim) [--out FILE]\n"
     "\n"
     "Reads a journal of the controller and writes it to standard output.\n"
     "  fills   the fill journal: CSV columns record,fill_id,moment,wallet,card,card2,volume,mass,\n"
     "          totaliser,type,hose_address,side,hose,fuel,order_id,tank,device\n"
-    "  events  the event journal (all, the last N, from event N on, or the days from --since to\n"
-    "          --until), all types or only / all but the listed ones: CSV columns\n"
+    "  events  the event journal (all, the last N, from event N on (with --last: N events from\n"
+    "          there), or the days from --since to --until), all types or only / all but the\n"
+    "          listed ones: CSV columns\n"
     "          number,moment,type,tag,name,info; JSON carries every field by name\n"
     "  levels  the tank measurements (events of type 13)\n"
     "  devlog  the controller's own log, as text (--out: its bytes into FILE)\n"
     "\n"
     "A read that takes longer than a second shows its progress on standard error.\n"
     "Exit codes: 0 read (a warning goes to standard error), 1 the read failed half-way: what was\n"
-    "read is written all the same, and for events standard error says \"continue with --from N\";\n"
+    "read is written all the same, and for events and levels standard error names the command\n"
+    "that reads on (\"continue with --from N ...\");\n"
     "2 bad arguments.\n"
     "Link options: --port NAME, --baud N, --timeout MS, --echo, --sim [--profile FILE],\n"
     "--log DIR.\n";
@@ -144,15 +145,21 @@ int RunFills(const TCliArgs& args, TFormat format)
                             f.Device};
     }
     if (format == TFormat::Json) {
-        // Numbers as numbers, the empty fields as null.
+        // Numbers as numbers, the empty fields as null; whole numbers stay
+        // exact to 64 bits (a fill identifier may pass 2^53).
         static const QSet<int> texts = {2, 4, 5, 16};
+        static const QSet<int> amounts = {6, 7, 8};
         QJsonArray array;
         for (const QStringList& r : rows) {
             QJsonObject o;
-            for (qsizetype c = 0; c < header.size(); ++c)
-                o.insert(header[c], r[c].isEmpty() && !texts.contains(int(c)) ? QJsonValue()
-                                    : texts.contains(int(c))                ? QJsonValue(r[c])
-                                                                            : QJsonValue(r[c].toDouble()));
+            for (qsizetype c = 0; c < header.size(); ++c) {
+                QJsonValue v(r[c]);
+                if (!texts.contains(int(c)))
+                    v = r[c].isEmpty()                ? QJsonValue()
+                        : amounts.contains(int(c)) ? QJsonValue(r[c].toDouble())
+                                                   : QJsonValue(r[c].toLongLong());
+                o.insert(header[c], v);
+            }
             array.append(o);
         }
         PrintLine(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)).trimmed());
@@ -256,17 +263,31 @@ void PrintEvents(const TLocalDB& db, TFormat format)
         PrintTable(header, rows);
 }
 
+// The command that reads on from where a broken read stopped: from the
+// next event, the rest of the count, the same days and types.
+QString ContinueHint(const TCliArgs& args, qint64 next, qint64 left)
+{
+    QString hint = QStringLiteral("continue with --from %1").arg(next);
+    if (args.Has(QStringLiteral("last")) && left > 0)
+        hint += QStringLiteral(" --last %1").arg(left);
+    for (const char* option : {"since", "until", "exclude", "only"}) {
+        const QString name = QString::fromLatin1(option);
+        if (args.Has(name))
+            hint += QStringLiteral(" --%1 %2").arg(name, args.Value(name));
+    }
+    return hint;
+}
+
 int RunEvents(const TCliArgs& args, TFormat format, bool levels)
 {
     const bool last = args.Has(QStringLiteral("last"));
-    const bool from = args.Has(QStringLiteral("from"));
     const bool since = args.Has(QStringLiteral("since"));
     if (since != args.Has(QStringLiteral("until")))
         throw ECliError(QStringLiteral("--since and --until go together"));
-    if (last && (from || since))
-        throw ECliError(QStringLiteral("--last goes with neither --from nor --since/--until"));
-    if (levels && (from || since || args.Has(QStringLiteral("exclude")) || args.Has(QStringLiteral("only"))))
-        throw ECliError(QStringLiteral("levels takes --last only"));
+    if (last && since)
+        throw ECliError(QStringLiteral("--last does not go with --since/--until"));
+    if (levels && (since || args.Has(QStringLiteral("exclude")) || args.Has(QStringLiteral("only"))))
+        throw ECliError(QStringLiteral("levels takes --last and --from only"));
     const qint32 count = qint32(args.IntValue(QStringLiteral("last"), 0, 1, INT32_MAX));
     const qint64 start = args.IntValue(QStringLiteral("from"), 0, 1, INT32_MAX);
     const QList<qint32> types = TypeList(args);
@@ -297,7 +318,7 @@ int RunEvents(const TCliArgs& args, TFormat format, bool levels)
         err = RunReader(*link, std::move(action));
     }
     PrintEvents(db, format);
-    return Report(err, levels || *next <= 0 ? QString() : QStringLiteral("continue with --from %1").arg(*next));
+    return Report(err, *next <= 0 ? QString() : ContinueHint(args, *next, count - db.EventCount()));
 }
 
 int RunDevLog(const TCliArgs& args)
@@ -310,14 +331,10 @@ int RunDevLog(const TCliArgs& args)
         const TProgressLine line(progress);
         err = RunReader(*link, std::make_unique<TActionReadLog>(&db, &progress, false, 0));
     }
-    if (args.Has(QStringLiteral("out"))) {
-        QSaveFile file(args.Value(QStringLiteral("out")));
-        if (!file.open(QIODevice::WriteOnly) || file.write(db.DevLog()) != db.DevLog().size() || !file.commit())
-            throw std::runtime_error(QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()).toStdString());
-    } else {
-        std::fputs(FromCp1251(db.DevLog()).toUtf8().constData(), stdout);
-        std::fflush(stdout);
-    }
+    if (args.Has(QStringLiteral("out")))
+        WriteOutputFile(args.Value(QStringLiteral("out")), db.DevLog());
+    else
+        PrintBytes(FromCp1251(db.DevLog()).toUtf8());
     return Report(err);
 }
 

@@ -36,6 +36,7 @@ const TCliCommand* const kCommands[] = {
     &kTransferCommand,
     &kLogParamsCommand,
     &kDevLogCommand,
+    &kImageCommand,
 };
 
 QString ToolUsage()

@@ -138,12 +138,6 @@ void TSimDevice::SetTableRecord(qint32 table, qint32 record, const TSimRecord& f
     m_state.Tables[table].insert(record, checked);
 }
 
-void TSimDevice::RemoveTable(qint32 table)
-{
-    std::unique_lock lock(m_mutex);
-    m_state.Tables.remove(table);
-}
-
 std::optional<TSimRecord> TSimDevice::TableRecord(qint32 table, qint32 record) const
 {
     std::unique_lock lock(m_mutex);

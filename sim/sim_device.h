@@ -72,7 +72,6 @@ public:
 
     // --- tables of command 6
     void SetTableRecord(qint32 table, qint32 record, const TSimRecord& fields);
-    void RemoveTable(qint32 table);
     std::optional<TSimRecord> TableRecord(qint32 table, qint32 record) const;
 
     // --- identity and session

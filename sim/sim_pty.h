@@ -28,7 +28,6 @@ public:
 
     // The terminal's own path (/dev/pts/N).
     QString Path() const { return m_path; }
-    QString LinkPath() const { return m_link; }
     // What a serial port opens: the link when there is one.
     QString PortPath() const { return m_link.isEmpty() ? m_path : m_link; }
 

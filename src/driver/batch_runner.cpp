@@ -1,7 +1,7 @@
 #include "driver/batch_runner.h"
 
 #include "driver/action.h"
-#include "driver/main_thread_call.h"
+#include "channels/owner_thread_call.h"
 #include "driver/running_batch.h"
 #include "driver/session.h"
 #include "protocol/error_codes.h"
@@ -14,7 +14,7 @@ constexpr int kMaxSessionRestarts = 2;
 
 } // namespace
 
-TBatchRunner::TBatchRunner(TRunningBatch& batch, TMainThreadCall& mainThread, TSession& session,
+TBatchRunner::TBatchRunner(TRunningBatch& batch, TOwnerThreadCall& mainThread, TSession& session,
                            const TErrorTexts& texts, TMessage message)
     : m_batch(batch), m_mainThread(mainThread), m_session(session), m_texts(texts), m_message(std::move(message))
 {

@@ -10,7 +10,7 @@
 class TAction;
 class TActionList;
 class TErrorTexts;
-class TMainThreadCall;
+class TOwnerThreadCall;
 class TRunningBatch;
 class TSession;
 
@@ -19,7 +19,7 @@ public:
     // What the end of a batch without its own handler shows.
     using TMessage = std::function<void(const QString& text)>;
 
-    TBatchRunner(TRunningBatch& batch, TMainThreadCall& mainThread, TSession& session, const TErrorTexts& texts,
+    TBatchRunner(TRunningBatch& batch, TOwnerThreadCall& mainThread, TSession& session, const TErrorTexts& texts,
                  TMessage message);
 
     // Driver thread; the end event has run on the main thread when it returns.
@@ -30,7 +30,7 @@ private:
     void FireOnActionEnd(TActionList* list);
 
     TRunningBatch& m_batch;
-    TMainThreadCall& m_mainThread;
+    TOwnerThreadCall& m_mainThread;
     TSession& m_session;
     const TErrorTexts& m_texts;
     TMessage m_message;

@@ -34,6 +34,7 @@ struct TRow {
     qint32 Dash = 0;
     const char* Hint = "";
     bool InHouse = false;
+    quint8 Rules = 0;
 };
 
 // The factory setting of the keyboard lock password.
@@ -72,7 +73,7 @@ const TRow kMainCatalogue[] = {
     {.Reg = 112, .Group = pgDevice, .Form = fIntegerRO, .Name = "Счетчик успешных парковок"},
     {.Reg = 113, .Group = pgDevice, .Form = fIntegerRO, .Name = "Счетчик обновлений ПО"},
     {.Reg = 117, .Group = pgDevice, .Form = fList, .Name = "Округление рублевой дозы", .Items = R"~("с недоливом";"с переливом";"математически";"со сдачей";"c недоливом 512К";"с переливом 512К";"без сдачи")~", .Default = 0},
-    {.Reg = 125, .Group = pgDevice, .Form = fDateTime, .Name = "Системные дата и время"},
+    {.Reg = 125, .Group = pgDevice, .Form = fDateTime, .Name = "Системные дата и время", .Rules = prNotInWriteAll},
     {.Reg = 126, .Group = pgDevice, .Form = fList, .Name = "Тип прокси-карт", .Items = R"~("Em-Marine";"HID";"Em-Marine(расширенный)")~"},
     {.Reg = 127, .Group = pgDevice, .Form = fInteger, .Name = "Тайм-аут регистрации налива, c", .Default = 3, .Min = 0, .Max = 10, .Hint = "Допустимые значения: 0-10 с\r\nПо умолчанию: 3с"},
     {.Reg = 130, .Group = pgDevice, .Form = fList, .Name = "Предварительный ввод дозы", .Items = R"~("отключен";"включен")~"},
@@ -84,8 +85,8 @@ const TRow kMainCatalogue[] = {
     {.Reg = 367, .Group = pgDevice, .Form = fIntegerRO, .Name = "Версия ПО"},
     {.Reg = 385, .Group = pgDevice, .Form = fIntegerRO, .Name = "Температура внутри устройства, °С"},
     {.Reg = 474, .Group = pgDevice, .Form = fList, .Name = "Задание на колонку только целых доз", .Items = R"~("отключено";"включено")~", .Default = 0},
-    {.Reg = 496, .Group = pgDevice, .Form = fText, .Name = "Строка подключения провайдера"},
-    {.Reg = 497, .Group = pgDevice, .Form = fText, .Name = "IP-адрес и порт сервера"},
+    {.Reg = 496, .Group = pgDevice, .Form = fText, .Name = "Строка подключения провайдера", .Rules = prNotOverTcp},
+    {.Reg = 497, .Group = pgDevice, .Form = fText, .Name = "IP-адрес и порт сервера", .Rules = prNotOverTcp},
     {.Reg = 500, .Group = pgDevice, .Form = fList, .Name = "Защищенный режим", .Items = R"~("отключен";"включен")~"},
     {.Reg = 507, .Group = pgDevice, .Form = fText, .Name = "Название устройства"},
     {.Reg = 508, .Group = pgDevice, .Form = fInteger, .Name = "Пароль блокировки клавиатуры", .Default = kKeyboardPasswordDefault, .Min = 0, .Max = 9999, .Hint = "Допустимые значения: 0-9999"},
@@ -104,10 +105,10 @@ const TRow kMainCatalogue[] = {
     {.Reg = 628, .Group = pgDevice, .Form = fList, .Name = "Состояние смены", .Items = R"~("закрыта";"открыта";"закрытие";"открытие";"перезакрытие";"переоткрытие")~"},
     {.Reg = 629, .Group = pgDevice, .Form = fDateTime, .Name = "Время следующего автоматического открытия смены"},
     {.Reg = 630, .Group = pgDevice, .Form = fInteger, .Name = "Продолжительность смены, открытой автоматически"},
-    {.Reg = 650, .Group = pgDevice, .Form = fInteger, .Name = "Счетчик потерь связи с колонками", .Min = 0, .Max = 0},
-    {.Reg = 651, .Group = pgDevice, .Form = fInteger, .Name = "Счетчик потерь связи с принтером", .Min = 0, .Max = 0},
-    {.Reg = 652, .Group = pgDevice, .Form = fInteger, .Name = "Счетчик потерь связи с купюроприемником", .Min = 0, .Max = 0},
-    {.Reg = 653, .Group = pgDevice, .Form = fInteger, .Name = "Счетчик потерь связи с уровнемерами", .Min = 0, .Max = 0},
+    {.Reg = 650, .Group = pgDevice, .Form = fInteger, .Name = "Счетчик потерь связи с колонками", .Min = 0, .Max = 0, .Rules = prZeroOnly},
+    {.Reg = 651, .Group = pgDevice, .Form = fInteger, .Name = "Счетчик потерь связи с принтером", .Min = 0, .Max = 0, .Rules = prZeroOnly},
+    {.Reg = 652, .Group = pgDevice, .Form = fInteger, .Name = "Счетчик потерь связи с купюроприемником", .Min = 0, .Max = 0, .Rules = prZeroOnly},
+    {.Reg = 653, .Group = pgDevice, .Form = fInteger, .Name = "Счетчик потерь связи с уровнемерами", .Min = 0, .Max = 0, .Rules = prZeroOnly},
     {.Reg = 657, .Group = pgDevice, .Form = fInteger, .Name = "Частота сохранения информации о наливе, с", .Default = 300, .Min = 1, .Max = 900},
     {.Reg = 668, .Group = pgDevice, .Form = fIntegerRO, .Name = "*** Остаток стека", .InHouse = true},
     {.Reg = 695, .Group = pgDevice, .Form = fTextRO, .Name = "Полное название устройства"},
@@ -152,12 +153,12 @@ const TRow kMainCatalogue[] = {
     {.Reg = 634, .Group = pgTank, .Form = fReal, .Name = "Мертвый остаток в емкости, л", .Decimals = 2},
     {.Reg = 635, .Group = pgTank, .Form = fReal, .Name = "Максимальный уровень подтоварной жидкости, м", .Decimals = 2},
     {.Reg = 636, .Group = pgTank, .Form = fReal, .Name = "Минимальный объем топлива в емкости, л", .Decimals = 2},
-    {.Reg = 640, .Group = pgTank, .Form = fReal, .Name = "Объем протечки емкости, л", .Decimals = 2},
+    {.Reg = 640, .Group = pgTank, .Form = fReal, .Name = "Объем протечки емкости, л", .Decimals = 2, .Rules = prZeroOnly},
     {.Reg = 641, .Group = pgTank, .Form = fInteger, .Name = "Диагностика протечки емкости", .Min = 0, .Max = 990},
-    {.Reg = 643, .Group = pgTank, .Form = fReal, .Name = "Разница расходов по ТРК и по емкости, л", .Decimals = 2},
+    {.Reg = 643, .Group = pgTank, .Form = fReal, .Name = "Разница расходов по ТРК и по емкости, л", .Decimals = 2, .Rules = prZeroOnly},
     {.Reg = 644, .Group = pgTank, .Form = fInteger, .Name = "Сравнение расходов по ТРК и по емкости", .Min = 0, .Max = 990},
     {.Reg = 655, .Group = pgTank, .Form = fList, .Name = "Запрет наливов при разнице расходов по ТРК и по емкости", .Items = R"~("не запрещать";"запрещать")~"},
-    {.Reg = 656, .Group = pgTank, .Form = fList, .Name = "Запрет наливов из емкости из-за разницы расходов", .Items = R"~("отключен";"включен")~"},
+    {.Reg = 656, .Group = pgTank, .Form = fList, .Name = "Запрет наливов из емкости из-за разницы расходов", .Items = R"~("отключен";"включен")~", .Rules = prZeroOnly},
     {.Reg = 676, .Group = pgTank, .Form = fRealRO, .Name = "Плотность топлива в емкости, кг/м3", .Decimals = 2},
     {.Reg = 677, .Group = pgTank, .Form = fReal, .Name = "Ограничение приема топлива, л|м", .Decimals = 2},
     {.Reg = 678, .Group = pgTank, .Form = fList, .Name = "Параметр ограничения приема топлива", .Items = R"~("объем";"высота")~"},
@@ -269,6 +270,7 @@ void BuildMainCatalogue(TParamList& list, bool inHouse)
             continue;
         auto param = MakeParam(row);
         param->Hint = QString::fromUtf8(row.Hint);
+        param->Rules = row.Rules;
         list.Add(std::move(param));
     }
 }

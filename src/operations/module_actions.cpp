@@ -38,7 +38,7 @@ TActionWriteModReg::TActionWriteModReg(const TRegRec& reg, const QString& captio
                                        quint64 moduleId)
     : TAction(OrDefault(caption, "Запись параметра модуля расширения")), Reg(reg), Item(item), ModuleId(moduleId)
 {
-    Reg.AddrMode = 4;
+    Reg.AddrMode = amCurrent;
 }
 
 bool TActionWriteModReg::Execute()

@@ -106,6 +106,11 @@ private slots:
         r = RunCli({"calib", "write", "5", "1", file, "--from-row", "4", "--sim", "--profile", writing});
         QCOMPARE(r.Err, QString());
         QCOMPARE(r.ExitCode, 0);
+        QCOMPARE(r.Out, QStringLiteral("Written 4 points to tank 1 (rows 4-7 of 7)\n"));
+        // A module out of write mode takes the whole table again, and is told so.
+        r = RunCli({"calib", "write", kGauge, "1", file, "--from-row", "6", "--sim"});
+        QCOMPARE(r.ExitCode, 0);
+        QCOMPARE(r.Out, QStringLiteral("Written 7 points to tank 1 (the module was not in write mode: the whole table)\n"));
     }
 
     // Nothing reaches the module from a file that did not read whole.
@@ -164,6 +169,23 @@ private slots:
         QCOMPARE(r.Out, out);
     }
 
+    // Names with a line break, a comma or quotes are quoted, and the list
+    // fuels show prints is what fuels write reads.
+    void fuelsCsvRoundTrip()
+    {
+        const QString profile = Profile("{\"fuels\": {\"priceFormat\": 2, \"list\": ["
+                                        "{\"code\": 1, \"price\": 1.5, \"name\": \"две\\nстроки\"}, "
+                                        "{\"code\": 2, \"price\": 2, \"name\": \"Газ, \\\"пропан\\\"\"}]}}");
+        TRun r = RunCli({"fuels", "show", "--format", "csv", "--sim", "--profile", profile});
+        QCOMPARE(r.ExitCode, 0);
+        QCOMPARE(r.Out, QStringLiteral("price_format,2\ncode,price,name\n1,1.5,\"две\nстроки\"\n"
+                                       "2,2,\"Газ, \"\"пропан\"\"\"\n"));
+        const QString file = Write(QStringLiteral("shown.csv"), r.Out.toUtf8());
+        r = RunCli({"fuels", "write", file, "--sim"});
+        QCOMPARE(r.Err, QString());
+        QCOMPARE(r.Out, QStringLiteral("Written: 2 fuels from %1\n").arg(file));
+    }
+
     void fuelsWrite()
     {
         const QString file = Write(QStringLiteral("fuels.csv"), "price_format,3\ncode,price,name\n1,10.5,\"Газ, пропан\"\n2,20,ДТ\n");
@@ -201,6 +223,18 @@ private slots:
         QCOMPARE(r.Err, err);
         if (exitCode == 0)
             QCOMPARE(r.Out, QStringLiteral("Transfer mode: the controller passes the line on to the device behind it\n"));
+    }
+
+    // No controller behind the port: the session start is never answered
+    // and command 43 never goes out, which is a failure.
+    void transferWithoutController()
+    {
+        const TSimOnPty silent({"--quiet-after", "0"});
+        QVERIFY(!silent.Port().isEmpty());
+        const TRun r = RunCli({"transfer", "--port", silent.Port(), "--timeout", "200"});
+        QCOMPARE(r.ExitCode, 1);
+        QCOMPARE(r.Err, QStringLiteral("Нет связи с устройством\n"));
+        QVERIFY(r.Out.isEmpty());
     }
 
     void logParams_data()

@@ -2,16 +2,12 @@
 // session, error collection, and the register, table and command exchanges.
 
 #include "driver_fixture.h"
+#include "test_helpers.h"
 #include "trace/exchange_view.h"
 #include "protocol/exceptions.h"
 #include "sim/sim_commands.h"
 
 namespace {
-
-TRegAddress Addr(const char* text)
-{
-    return *ParseRegAddrText(QString::fromLatin1(text));
-}
 
 void SetInts(TSimEngine& e, int first, int count)
 {
@@ -409,10 +405,10 @@ private slots:
     {
         TDriverFixture f;
         f.Driver.Run(std::make_unique<TActionList>(&f.Driver));
-        // Serve the batch's hooks, but stop before its end notice is handled.
+        // Serve the batch's hooks, but stop before its end notice is handled:
+        // it is posted before the driver counts as idle.
         while (f.Driver.IsBusy())
             QCoreApplication::processEvents();
-        QThread::msleep(20);
         std::atomic<bool> release{false};
         auto list = std::make_unique<TActionList>(&f.Driver);
         list->Add(std::make_unique<TActionCall>("wait", [&release](TKelvoDriver&) {
@@ -421,7 +417,9 @@ private slots:
             return true;
         }));
         f.Driver.Run(std::move(list));
-        QTimer::singleShot(200, [&release] { release = true; });
+        // The earlier end notice, handled inside the wait, lets the second batch end.
+        QObject::connect(&f.Driver, &TKelvoDriver::BatchFinished, &f.Driver, [&release] { release = true; },
+                         Qt::SingleShotConnection);
         QVERIFY(f.Driver.WaitIdle(10000));
         QVERIFY(!f.Driver.IsBusy());
     }

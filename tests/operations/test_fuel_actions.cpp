@@ -145,6 +145,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("errText");
         QTest::newRow("name too long") << QString(33, u'Ж') << "Вид топлива 2: название длиннее 32 символов";
+        QTest::newRow("far too long for a packet") << QString(200, u'Ж') << "Вид топлива 2: название длиннее 32 символов";
         QTest::newRow("no such character")
             << QStringLiteral("Gäs") << "Вид топлива 2: символ \"ä\" в названии не может быть записан в устройство";
     }
@@ -158,6 +159,7 @@ private slots:
         const TBatchResult r = f.Run({new TActionFuelsWrite(fuels)});
         QVERIFY2(r.ErrText.endsWith(errText), qPrintable(r.ErrText));
         QCOMPARE(f.Log, QStringList());
+        QCOMPARE(f.Engine.Counters().RequestsReceived, qint64(0));
         QCOMPARE(SimFuelsOf(f.Engine.Device()), Fuels(3));
     }
 };

@@ -3,14 +3,14 @@
 
 #include "ui_fixture.h"
 
-#include "ui/about_box.h"
-#include "ui/com_settings_dialog.h"
-#include "ui/control_speed_dialog.h"
-#include "ui/line_view.h"
-#include "ui/over_mode_dialog.h"
-#include "ui/param_description.h"
-#include "ui/tcp_settings_dialog.h"
-#include "ui/value_editor.h"
+#include "ui/dialogs/about_box.h"
+#include "ui/dialogs/com_settings_dialog.h"
+#include "ui/dialogs/control_speed_dialog.h"
+#include "ui/dialogs/command_view.h"
+#include "ui/dialogs/transfer_mode_dialog.h"
+#include "ui/dialogs/param_description.h"
+#include "ui/dialogs/tcp_settings_dialog.h"
+#include "ui/dialogs/value_editor.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
