@@ -8,13 +8,12 @@
 
 #include "cli_runner.h"
 
+#include "device_nodes.h"
+
 #include <QtTest>
 
 #include <csignal>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
 
 namespace {
 
@@ -126,14 +125,9 @@ private slots:
     void devices()
     {
         const QString profile = Write(MadeLogProfile(500));
-        QString null = QStringLiteral("/dev/null");
-        QString full = QStringLiteral("/dev/full");
-        if (::geteuid() == 0) {
-            null = m_dir.filePath(QStringLiteral("null"));
-            full = m_dir.filePath(QStringLiteral("full"));
-            QVERIFY(::mknod(QFile::encodeName(null).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0);
-            QVERIFY(::mknod(QFile::encodeName(full).constData(), S_IFCHR | 0666, makedev(1, 7)) == 0);
-        }
+        const TDeviceNodes nodes(m_dir.path());
+        const QString& null = nodes.Null;
+        const QString& full = nodes.Full;
         QCOMPARE(RunCli({"devlog", "save", null, "--sim", "--profile", profile}).ExitCode, 0);
         const TRun r = RunCli({"devlog", "save", full, "--sim", "--profile", profile});
         QCOMPARE(r.ExitCode, 1);

@@ -4,13 +4,12 @@
 
 #include "model/whole_file.h"
 
+#include "device_nodes.h"
+
 #include <QtTest>
 
 #include <csignal>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
 
 namespace {
 
@@ -83,18 +82,12 @@ private slots:
     }
 
     // The null and the full device are written in place, never replaced by
-    // a regular file. As root private nodes of them, so that a mistake
-    // cannot replace the machine's own.
+    // a regular file.
     void devices()
     {
-        QString null = QStringLiteral("/dev/null");
-        QString full = QStringLiteral("/dev/full");
-        if (::geteuid() == 0) {
-            null = m_dir.filePath(QStringLiteral("null"));
-            full = m_dir.filePath(QStringLiteral("full"));
-            QVERIFY(::mknod(QFile::encodeName(null).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0);
-            QVERIFY(::mknod(QFile::encodeName(full).constData(), S_IFCHR | 0666, makedev(1, 7)) == 0);
-        }
+        const TDeviceNodes nodes(m_dir.path());
+        const QString& null = nodes.Null;
+        const QString& full = nodes.Full;
         QCOMPARE(WriteWholeFile(null, "x"), QString());
         QVERIFY(!WriteWholeFile(full, "x").isEmpty());
         QVERIFY(!QFileInfo(null).isFile());
