@@ -65,8 +65,10 @@ private slots:
         TWriteAllPlan plan(list, kNoSelectors, tcp);
         QCOMPARE(plan.Take(position, text), skip);
         const bool taken = skip == TWriteAllSkip::None;
+        // An empty selection stands for every entry: the plan is then not run.
         QCOMPARE(plan.IsEmpty(), !taken);
-        QCOMPARE(plan.Selection().Covers(position), taken);
+        if (taken)
+            QVERIFY(plan.Selection().Covers(position));
         // A value is given to the entry only when it goes.
         QCOMPARE(list.Items(position)->Value.Count() > 0 && !list.Items(position)->Value.Item(0).isNull(), taken);
         if (skip == TWriteAllSkip::CannotSend) {

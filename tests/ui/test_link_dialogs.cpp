@@ -5,6 +5,7 @@
 #include "ui_fixture.h"
 
 #include "channels/com_canal.h"
+#include "operations/register_actions.h"
 #include "sim/sim_pty.h"
 #include "ui/dialogs/com_settings_dialog.h"
 #include "ui/dialogs/control_speed_dialog.h"
@@ -152,10 +153,13 @@ private slots:
         QCOMPARE(engine.Device().Values(QStringLiteral("452")).value(0).toInt(), 57600);
         QCOMPARE(Serial(form)->BaudRate(), 57600);
         QTRY_COMPARE(pty.BaudRate(), 57600);
-        // Both ends moved: the link goes on at the new speed.
+        // Both ends moved: the link goes on at the new speed. The progress box
+        // closes as the batch ends; the driver lets it go just after.
+        QTRY_VERIFY(form.Bench().Idle());
         form.SetIdText(QString());
         form.Bench().ReadDeviceId();
         QCOMPARE(form.IdText(), QStringLiteral("7401"));
+        QTRY_VERIFY(form.Bench().Idle());
         form.PortDialog()->ChooseClicked();
         QVERIFY(!form.Bench().LinkOpen());
         pty.Stop();

@@ -4,6 +4,7 @@
 
 #include "ui_fixture.h"
 
+#include "operations/register_actions.h"
 #include "protocol/block_cipher.h"
 #include "protocol/cp1251.h"
 #include "protocol/crypt.h"
@@ -11,6 +12,7 @@
 #include "ui/dialogs/control_speed_dialog.h"
 #include "ui/dialogs/transfer_mode_dialog.h"
 #include "ui/widgets/progress_box.h"
+#include "workbench/selector_table.h"
 #include "channels/kelvo_canal.h"
 #include "trace/exchange_view.h"
 

@@ -279,7 +279,7 @@ private slots:
     {
         QFETCH(bool, fromReadField);
         TUiFixture f;
-        TfRandPar w(*f.Form);
+        TfRandPar w(f.Bench());
         QMimeData mime;
         mime.setText(QStringLiteral("15"));
         if (fromReadField)
