@@ -119,7 +119,8 @@ private slots:
         w.W->Button2->click();
         QTRY_COMPARE(w.W->StatusText(), QStringLiteral("Параметры записаны"));
         QCOMPARE(f.Engine.Counters().RequestsReceived, qint64(1));
-        QCOMPARE(f.Engine.Counters().LastRequest.toHex(' '), QByteArray("d0 21 07 40 1b 2a e5 64 ea 30 c0 2a e5 64 e1 6f 2e a4 0d 14 a9"));
+        QCOMPARE(f.Engine.Counters().LastRequest.toHex(' '),
+                 QByteArray("d0 21 07 40 1b 2a e5 64 ea 30 c0 2a e5 64 e1 6f 2e a4 0d 14 a9"));
         QCOMPARE(w.Column(0), (QStringList{"Обмен", "ТРК"}));
         QCOMPARE(f.Engine.Device().Values(QStringLiteral("564.-16.1")), QVariantList{30});
         QCOMPARE(f.Engine.Device().Values(QStringLiteral("564.-16.2")), QVariantList{40});

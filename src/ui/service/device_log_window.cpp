@@ -31,8 +31,7 @@ constexpr int kStripMinHeight = 34;
 
 } // namespace
 
-Tf740Log::Tf740Log(TWorkbench& bench, QWidget* parent)
-    : QDialog(parent, Qt::Window), m_bench(bench)
+Tf740Log::Tf740Log(TWorkbench& bench, QWidget* parent) : QDialog(parent, Qt::Window), m_bench(bench)
 {
     setObjectName(QStringLiteral("f740Log"));
     setWindowTitle(QStringLiteral("Лог устройства"));

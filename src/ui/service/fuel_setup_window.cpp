@@ -29,8 +29,7 @@ constexpr int kRowHeight = 22;
 
 } // namespace
 
-TfFuelSetup::TfFuelSetup(TWorkbench& bench, QWidget* parent)
-    : QDialog(parent), m_bench(bench), m_model(new TFuelTableModel(this))
+TfFuelSetup::TfFuelSetup(TWorkbench& bench, QWidget* parent) : QDialog(parent), m_bench(bench), m_model(new TFuelTableModel(this))
 {
     setObjectName(QStringLiteral("fFuelSetup"));
     setWindowTitle(QStringLiteral("Настройка видов топлива"));
@@ -205,7 +204,7 @@ void TfFuelSetup::GoTo(int row, int column)
 void TfFuelSetup::FitNameColumn()
 {
     const int rest = sgFuels->viewport()->width() - sgFuels->columnWidth(fcNumber) - sgFuels->columnWidth(fcCode) -
-                     sgFuels->columnWidth(fcPrice);
+        sgFuels->columnWidth(fcPrice);
     sgFuels->setColumnWidth(fcName, qMax(rest, kCodeWidth));
 }
 

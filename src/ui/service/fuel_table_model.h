@@ -10,7 +10,7 @@
 class TFuelTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit TFuelTableModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+    explicit TFuelTableModel(QObject* parent = nullptr) : QAbstractTableModel(parent) { }
 
     const TFuelTable& Table() const { return m_table; }
 
