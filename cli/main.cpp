@@ -35,6 +35,7 @@ const TCliCommand* const kCommands[] = {
     &kFuelsCommand,
     &kTransferCommand,
     &kLogParamsCommand,
+    &kDevLogCommand,
     &kImageCommand,
 };
 

@@ -106,6 +106,12 @@ QString TSimDevice::CheckWrite(const TRegAddress& addr, quint8* type) const
     return SimCheckWriteOf(m_state.Registers, addr, type);
 }
 
+int TSimDevice::MaxChars(const TRegAddress& addr) const
+{
+    std::unique_lock lock(m_mutex);
+    return SimMaxCharsOf(m_state.Registers, addr);
+}
+
 void TSimDevice::ApplyWrite(const TRegAddress& addr, const QVariantList& values)
 {
     std::unique_lock lock(m_mutex);

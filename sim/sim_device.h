@@ -67,6 +67,7 @@ public:
     // --- what the register commands do
     TSimRead Read(const TRegAddress& addr) const override;
     QString CheckWrite(const TRegAddress& addr, quint8* type) const override;
+    int MaxChars(const TRegAddress& addr) const override;
     void ApplyWrite(const TRegAddress& addr, const QVariantList& values) override;
 
     // --- tables of command 6

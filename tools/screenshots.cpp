@@ -31,6 +31,9 @@
 #include "ui/widgets/progress_box.h"
 #include "ui/service/arbitrary_param_window.h"
 #include "ui/service/module_window.h"
+#include "ui/service/device_log_window.h"
+#include "ui/service/fuel_setup_window.h"
+#include "ui/service/log_params_window.h"
 #include "ui/pages/terminal_page.h"
 #include "ui/dialogs/tcp_settings_dialog.h"
 #include "channels/tcp_canal.h"
@@ -44,6 +47,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStringEncoder>
@@ -182,6 +186,33 @@ int main(int argc, char** argv)
                        w->eParCode->setText(QStringLiteral("620.-15.2"));
                        w->RandRead();
                        idle();
+                       return static_cast<QWidget*>(w);
+                   }};
+    shots << TShot{QStringLiteral("fuel-types"), [&] {
+                       auto* w = form.findChild<TfFuelSetup*>();
+                       w->show();
+                       w->Read();
+                       idle();
+                       return static_cast<QWidget*>(w);
+                   }};
+    shots << TShot{QStringLiteral("device-log"), [&] {
+                       auto* w = form.findChild<Tf740Log*>();
+                       w->show();
+                       w->seCount->setValue(2);
+                       w->ReadOrStop();
+                       idle();
+                       return static_cast<QWidget*>(w);
+                   }};
+    shots << TShot{QStringLiteral("logging-parameters"), [&] {
+                       auto* w = form.findChild<TfLogParams*>();
+                       w->show();
+                       // The read starts once the window is up.
+                       Settle();
+                       idle();
+                       // One choice not yet written, to show its mark.
+                       w->OpenLevelMenu(1, w->mapToGlobal(QPoint(20, 20)));
+                       w->LevelActions[4]->trigger();
+                       w->PopupMenu1->close();
                        return static_cast<QWidget*>(w);
                    }};
     shots << TShot{QStringLiteral("channel-dialog"), [&] { return dialog(form.PortDialog()); }};

@@ -186,17 +186,22 @@ void TWorkbench::ReadDeviceId(TDone done)
         m_driver->SetDeviceId(remembered);
 }
 
-void TWorkbench::ReadConfig(TDone done)
+void TWorkbench::WithDeviceId(std::function<void()> then)
 {
     if (m_driver->DeviceId() != 0) {
-        StartConfigRead(std::move(done));
+        then();
         return;
     }
-    // Without an ID the configuration could be any device's: the ID first.
-    ReadDeviceId([this, done](bool ok) {
+    ReadDeviceId([this, then = std::move(then)](bool ok) {
         if (ok)
-            WhenIdle([this, done] { StartConfigRead(done); });
+            WhenIdle(then);
     });
+}
+
+void TWorkbench::ReadConfig(TDone done)
+{
+    // Without an ID the configuration could be any device's: the ID first.
+    WithDeviceId([this, done] { StartConfigRead(done); });
 }
 
 void TWorkbench::StartConfigRead(TDone done)

@@ -72,6 +72,11 @@ public:
     // "Считать ID-номер" (with the link open). done runs at the end of the
     // read, with whether an ID came.
     void ReadDeviceId(TDone done = {});
+    // The identification before a service window's exchange: then runs at
+    // once while the driver knows the device's ID; otherwise after reading
+    // it as "Считать ID-номер" does, once the driver is idle. Without an ID
+    // afterwards nothing runs (the read has reported why).
+    void WithDeviceId(std::function<void()> then);
     // "Считать конфигурацию", after the ID when there is none; listeners
     // hear ConfigReadDone. done runs at the end of the read.
     void ReadConfig(TDone done = {});

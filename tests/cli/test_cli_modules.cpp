@@ -281,10 +281,12 @@ private slots:
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
         QTest::newRow("built in") << QByteArray() << 0
-                                  << "No.  Name            Level\n1    Обмен с ПК      2\n2    ТРК             1\n"
-                                     "3    Уровнемеры      0\n4    Журнал событий  3\n"
+                                  << "No.  Name            Level\n1    Обмен с ПК      20 message\n2    ТРК             10 debug\n"
+                                     "3    Уровнемеры      40 error\n4    Журнал событий  30 warning\n"
                                   << "";
         QTest::newRow("none") << QByteArray(R"({"logging": []})") << 0 << "The controller has no logging subsystems\n" << "";
+        QTest::newRow("names without levels") << QByteArray(R"({"logging": [{"name": "A"}, {"name": "B"}]})") << 0
+                                              << "No.  Name  Level\n1    A     -\n2    B     -\n" << "";
         QTest::newRow("three names, two levels")
             << QByteArray(R"({"logging": [{"name": "A", "level": 1}, {"name": "B", "level": 2}, {"name": "C"}]})") << 1 << ""
             << "Несовпадение количества подсистем и уровней\n";
@@ -302,6 +304,65 @@ private slots:
         QCOMPARE(r.ExitCode, exitCode);
         QCOMPARE(r.Out, out);
         QCOMPARE(r.Err, err);
+    }
+
+    // The level of one subsystem (by number or by name) or of all of them;
+    // the list as the controller reports it afterwards.
+    void logParamsSet_data()
+    {
+        QTest::addColumn<QString>("args");
+        QTest::addColumn<QString>("levels"); // "log-params" afterwards, the level column
+        QTest::newRow("by number") << "log-params set 2 error" << "20 message|40 error|40 error|30 warning";
+        QTest::newRow("by name") << "log-params set уровнемеры 10" << "20 message|10 debug|10 debug|30 warning";
+        QTest::newRow("a level without a name") << "log-params set 1 7" << "7|10 debug|40 error|30 warning";
+        QTest::newRow("all") << "log-params set --all warning" << "30 warning|30 warning|30 warning|30 warning";
+    }
+    void logParamsSet()
+    {
+        QFETCH(QString, args);
+        QFETCH(QString, levels);
+        const TRun r = RunCli(Args(args));
+        QCOMPARE(r.Err, QString());
+        QCOMPARE(r.ExitCode, 0);
+        QStringList shown;
+        for (const QString& line : r.Out.split(u'\n', Qt::SkipEmptyParts).mid(1))
+            shown << line.mid(21);
+        QCOMPARE(shown.join(u'|'), levels);
+    }
+
+    void logParamsSetRefused_data()
+    {
+        QTest::addColumn<QString>("args");
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("no such subsystem") << "log-params set 5 debug" << QByteArray() << 2
+                                           << "kelvo-cli log-params: no logging subsystem \"5\": a number 1..4 or a name as "
+                                              "\"log-params\" lists them\n";
+        QTest::newRow("no such level") << "log-params set 1 verbose" << QByteArray() << 2
+                                       << "kelvo-cli log-params: level \"verbose\" is none of all, debug, message, warning, "
+                                          "error or a number 0 and up\n";
+        QTest::newRow("negative level") << "log-params set --all -1" << QByteArray() << 2
+                                        << "kelvo-cli log-params: level \"-1\" is none of all, debug, message, warning, "
+                                           "error or a number 0 and up\n";
+        QTest::newRow("level missing") << "log-params set 1" << QByteArray() << 2
+                                       << "kelvo-cli log-params: expected set SUBSYSTEM LEVEL, got 2 argument(s)\n";
+        QTest::newRow("--all and a subsystem") << "log-params set 1 --all debug" << QByteArray() << 2
+                                               << "kelvo-cli log-params: expected set --all LEVEL, got 2 argument(s)\n";
+        QTest::newRow("no subsystems") << "log-params set --all debug" << QByteArray(R"({"logging": []})") << 1
+                                       << "The controller has no logging subsystems\n";
+    }
+    void logParamsSetRefused()
+    {
+        QFETCH(QString, args);
+        QFETCH(QByteArray, profile);
+        QStringList a = Args(args);
+        if (!profile.isEmpty())
+            a << QStringLiteral("--profile") << Profile(profile);
+        const TRun r = RunCli(a);
+        QTEST(r.ExitCode, "exitCode");
+        QTEST(r.Err, "err");
+        QCOMPARE(r.Out, QString());
     }
 };
 

@@ -127,17 +127,38 @@ private slots:
         QCOMPARE(SimFuelsOf(f.Engine.Device()), Fuels(2));
     }
 
-    // A name too long for any request: refused before the first register
-    // goes out, so the controller keeps its whole list.
-    void writeRefusedWhole()
+    // One fuel, byte for byte: 761, 762, then 758, 760, 759 by fuel 1.
+    void writeBytes()
     {
         TFuelFixture f(3);
-        TFuelsInfo fuels = Fuels(4);
-        fuels.Fuels[3].Name = QString(200, u'Ж');
+        TFuelsInfo one;
+        one.PriceFormat = 2;
+        one.Fuels = {{92, TCurrency{523500}, QStringLiteral("АИ")}};
+        QCOMPARE(f.Run({new TActionFuelsWrite(one)}).ErrText, QString());
+        QCOMPARE(f.Engine.Counters().LastRequest.toHex(' '), QByteArray("d0 38 00 b2 ae 76 1e a2 c0 2a e7 62 ea 1c 02 ae 75 8e a9 2c 02 ae 76 0e a5 23 5f 2c 02 ae 75 9e bf 49 35 2d 65 a8"));
+    }
+
+    // A value the controller would refuse stops the write before its first
+    // register: the controller keeps its whole old table.
+    void writeRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("errText");
+        QTest::newRow("name too long") << QString(33, u'Ж') << "Вид топлива 2: название длиннее 32 символов";
+        QTest::newRow("far too long for a packet") << QString(200, u'Ж') << "Вид топлива 2: название длиннее 32 символов";
+        QTest::newRow("no such character")
+            << QStringLiteral("Gäs") << "Вид топлива 2: символ \"ä\" в названии не может быть записан в устройство";
+    }
+    void writeRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, errText);
+        TFuelFixture f(3);
+        TFuelsInfo fuels = Fuels(3);
+        fuels.Fuels[1].Name = name;
         const TBatchResult r = f.Run({new TActionFuelsWrite(fuels)});
-        QCOMPARE(r.ErrText, QStringLiteral("Значение регистра %1 не может быть записано: значение не помещается в пакет")
-                                .arg(ByFuel(759, 4)));
-        QVERIFY(f.Log.isEmpty());
+        QVERIFY2(r.ErrText.endsWith(errText), qPrintable(r.ErrText));
+        QCOMPARE(f.Log, QStringList());
         QCOMPARE(f.Engine.Counters().RequestsReceived, qint64(0));
         QCOMPARE(SimFuelsOf(f.Engine.Device()), Fuels(3));
     }

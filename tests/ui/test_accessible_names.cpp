@@ -11,6 +11,9 @@
 #include "ui/dialogs/param_description.h"
 #include "ui/dialogs/tcp_settings_dialog.h"
 #include "ui/dialogs/value_editor.h"
+#include "ui/service/device_log_window.h"
+#include "ui/service/fuel_setup_window.h"
+#include "ui/service/log_params_window.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -75,6 +78,9 @@ private slots:
                                 f.Form->ParamDescription(),
                                 f.Form->LineView(),
                                 f.Form->OverModeDialog(),
+                                f.Form->findChild<TfFuelSetup*>(),
+                                f.Form->findChild<Tf740Log*>(),
+                                f.Form->findChild<TfLogParams*>(),
                                 new TfComSettings(f.Form.get()),
                                 new TfTCPSett(f.Form.get()),
                                 new TfBaudRate(f.Form.get()),

@@ -4,41 +4,17 @@
 
 #include "ui_fixture.h"
 
-#include "driver/call_action.h"
 #include "ui/service/arbitrary_param_window.h"
 
 #include <QAbstractButton>
 #include <QMenu>
 #include <QRadioButton>
 
-#include <atomic>
-
 namespace {
 
 TPrivateFolders* g_folders = nullptr;
 
 const QString kBusy = QStringLiteral("Драйвер занят");
-
-// A batch that holds the driver until released, or for 30 s at most.
-class THeldBatch {
-public:
-    explicit THeldBatch(TWorkbench& bench)
-    {
-        auto batch = bench.NewBatch();
-        batch->Add(std::make_unique<TActionCall>(QStringLiteral("Ожидание"), [release = m_release](TKelvoDriver&) {
-            const QDeadlineTimer limit(30000);
-            while (!*release && !limit.hasExpired())
-                QThread::msleep(1);
-            return true;
-        }));
-        QVERIFY(bench.RunBatch(std::move(batch), {}));
-    }
-    ~THeldBatch() { Release(); }
-    void Release() { *m_release = true; }
-
-private:
-    std::shared_ptr<std::atomic<bool>> m_release = std::make_shared<std::atomic<bool>>(false);
-};
 
 // Presses every enabled button of each modal dialog once as it opens, then
 // closes it; pop-up menus are closed. The presses run from timers of their

@@ -2,8 +2,10 @@
 // What the window tests share: settings and program files in a private
 // folder, the message boxes answered through their seam, a main window whose
 // driver talks to the in-process simulator, a way to act on the next modal
-// dialog without ever waiting on it for good, and the menu items by text.
+// dialog without ever waiting on it for good, the menu items by text, and a
+// batch that holds the driver busy.
 
+#include "driver/call_action.h"
 #include "driver/kelvo_driver.h"
 #include "sim/sim_canal.h"
 #include "sim/sim_engine.h"
@@ -17,12 +19,15 @@
 #include "workbench/workbench.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -154,3 +159,24 @@ inline void SetMenuChecked(QWidget& window, const QString& text, bool on)
         if (a->text() == text)
             a->setChecked(on);
 }
+
+// A batch that holds the driver until released, or for 30 s at most.
+class THeldBatch {
+public:
+    explicit THeldBatch(TWorkbench& bench)
+    {
+        auto batch = bench.NewBatch();
+        batch->Add(std::make_unique<TActionCall>(QStringLiteral("Ожидание"), [release = m_release](TKelvoDriver&) {
+            const QDeadlineTimer limit(30000);
+            while (!*release && !limit.hasExpired())
+                QThread::msleep(1);
+            return true;
+        }));
+        QVERIFY(bench.RunBatch(std::move(batch), {}));
+    }
+    ~THeldBatch() { Release(); }
+    void Release() { *m_release = true; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_release = std::make_shared<std::atomic<bool>>(false);
+};

@@ -12,6 +12,9 @@
 #include "ui/pages/params_page.h"
 #include "ui/service/arbitrary_param_window.h"
 #include "ui/service/module_window.h"
+#include "ui/service/device_log_window.h"
+#include "ui/service/fuel_setup_window.h"
+#include "ui/service/log_params_window.h"
 #include "ui/widgets/message_boxes.h"
 #include "workbench/link_control.h"
 #include "workbench/program_settings.h"
@@ -70,6 +73,17 @@ TForm1::TForm1(QWidget* parent, bool openChannelDialog) : QMainWindow(parent), m
     connect(m_overMode, &TfOverMode::CountdownStarted, m_bench.get(), &TWorkbench::PauseKeepAlive);
     m_randPar = new TfRandPar(*m_bench, this);
     m_modExt = new TfModExt(*m_bench, this);
+    // The service windows are made once and keep their contents while hidden;
+    // none blocks this window.
+    const std::pair<QAction*, QWidget*> serviceWindows[] = {{m_aFuels, new TfFuelSetup(*m_bench, this)},
+                                                            {m_aDeviceLog, new Tf740Log(*m_bench, this)},
+                                                            {m_aLogParams, new TfLogParams(*m_bench, this)}};
+    for (const auto& [action, window] : serviceWindows)
+        connect(action, &QAction::triggered, window, [window] {
+            window->show();
+            window->raise();
+            window->activateWindow();
+        });
 
     connect(m_bench.get(), &TWorkbench::LinkStateChanged, this, &TForm1::UpdateLinkActions);
     connect(m_bench.get(), &TWorkbench::SecureChanged, this, &TForm1::UpdateLinkActions);
@@ -137,7 +151,7 @@ void TForm1::BuildActions()
             [this] { m_parDesc->ShowDescription(QStringLiteral("Main"), QStringLiteral("Справка")); });
 
     // The windows behind these come with their own work; until then they stay off.
-    for (QAction* later : {m_aExportHtml, m_aExportFills, m_aDeviceLog, m_aFuels, m_aLogParams})
+    for (QAction* later : {m_aExportHtml, m_aExportFills})
         later->setEnabled(false);
 }
 
