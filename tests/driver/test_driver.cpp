@@ -411,17 +411,22 @@ private slots:
             QCoreApplication::processEvents();
         std::atomic<bool> release{false};
         auto list = std::make_unique<TActionList>(&f.Driver);
+        // Bounded, so that a failed check never leaves the driver's thread
+        // spinning under the fixture's destructor.
         list->Add(std::make_unique<TActionCall>("wait", [&release](TKelvoDriver&) {
-            while (!release)
+            for (int i = 0; i < 10000 && !release; ++i)
                 QThread::msleep(1);
             return true;
         }));
         f.Driver.Run(std::move(list));
-        // The earlier end notice, handled inside the wait, lets the second batch end.
+        // The earlier end notice, handled inside the wait, lets the second batch end;
+        // when the loop above already took that notice, a timer does.
         QObject::connect(&f.Driver, &TKelvoDriver::BatchFinished, &f.Driver, [&release] { release = true; },
                          Qt::SingleShotConnection);
+        QTimer::singleShot(200, &f.Driver, [&release] { release = true; });
         QVERIFY(f.Driver.WaitIdle(10000));
         QVERIFY(!f.Driver.IsBusy());
+        release = true;
     }
 
     void hooksRunOnTheMainThread()
