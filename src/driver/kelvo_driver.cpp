@@ -2,6 +2,7 @@
 
 #include "channels/canal_factory.h"
 #include "channels/kelvo_canal.h"
+#include "driver/no_event_loop.h"
 #include "driver/secure_settings.h"
 #include "protocol/exceptions.h"
 
@@ -31,6 +32,7 @@ TKelvoDriver::TKelvoDriver(int channelKind, const QString& errorsIni, QObject* p
     m_exchanger.SetChannel(m_channel.get());
     m_thread = QThread::create([this] { ThreadBody(); });
     m_thread->setObjectName(QStringLiteral("KelvoDriver"));
+    m_thread->setEventDispatcher(new TNoEventLoop);
     m_thread->start();
 }
 
