@@ -3,6 +3,7 @@
 #include "driver/kelvo_driver.h"
 #include "operations/register_actions.h"
 #include "protocol/exceptions.h"
+#include "ui/widgets/grid_lines_delegate.h"
 #include "ui/widgets/message_boxes.h"
 #include "workbench/workbench.h"
 
@@ -66,6 +67,7 @@ TfLogParams::TfLogParams(TWorkbench& bench, QWidget* parent)
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    ListView1->setItemDelegate(new TGridLinesDelegate(ListView1));
     QFont bold = ListView1->header()->font();
     bold.setBold(true);
     ListView1->header()->setFont(bold);
