@@ -196,6 +196,50 @@ private slots:
         QVERIFY(w.Asked.isEmpty());
     }
 
+    // While another batch holds the driver every exchange of the window is
+    // refused with "Драйвер занят": nothing is asked, and the window is left
+    // as it was (no progress box, no half-written table).
+    void exchangesRefusedWhileBusy()
+    {
+        TUiFixture f;
+        TWindow w(f);
+        w.W.Pages->setCurrentWidget(w.W.tsCaliber);
+        w.Click(w.W.bRCaliber);
+        w.W.eParCode->setText(QStringLiteral("620"));
+        w.Click(w.W.bRandRead);
+        QVERIFY(w.W.bWCaliber->isEnabled());
+        QVERIFY(w.W.bRandWrite->isEnabled());
+        w.Asked.clear();
+        const QString status = w.W.StatusText();
+
+        THeldBatch held(f.Bench());
+        const QList<QAbstractButton*> buttons{w.W.sbModList, w.W.bReadAll,  w.W.bRCaliber,
+                                              w.W.bWCaliber, w.W.bRandRead, w.W.bRandWrite};
+        for (QAbstractButton* b : buttons) {
+            f.Form->ShowStatus(QString());
+            b->click();
+            QVERIFY2(f.Form->StatusText() == QStringLiteral("Драйвер занят"), qPrintable(b->objectName()));
+        }
+        // A value typed into the tree is not written either.
+        w.W.Pages->setCurrentWidget(w.W.tsParams);
+        f.Form->ShowStatus(QString());
+        auto* edit = qobject_cast<QLineEdit*>(w.Editor(618));
+        QVERIFY(edit);
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("5"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_COMPARE(f.Form->StatusText(), QStringLiteral("Драйвер занят"));
+        QCOMPARE(w.ValueCell(618), QString());
+
+        QCOMPARE(w.W.cbModList->count(), 3);
+        QCOMPARE(w.W.bWCaliber->text(), QStringLiteral("Записать"));
+        QCOMPARE(w.W.StatusText(), status);
+        QVERIFY(!QApplication::activeModalWidget());
+        held.Release();
+        w.Idle();
+        QVERIFY(w.Asked.isEmpty());
+    }
+
     void garbageSlotIsSkipped()
     {
         TUiFixture f;
@@ -276,6 +320,24 @@ private slots:
         QTest::keyClick(box, Qt::Key_Return);
         QTRY_COMPARE(w.Asked, QStringList{QStringLiteral("write 619=0")});
         QTRY_COMPARE(w.ValueCell(619), QStringLiteral("метры"));
+
+        // Up and Down move the row from an editor, a closed drop-down's as a
+        // line edit's; the editor left closes, the new row's opens, and
+        // nothing is written.
+        w.Asked.clear();
+        box = qobject_cast<QComboBox*>(w.Editor(619));
+        QVERIFY(box);
+        const QModelIndex at619 = w.Model().IndexOf(w.Param(619), TModParamModel::colValue);
+        const QModelIndex at618 = w.Model().IndexOf(w.Param(618), TModParamModel::colValue);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Up);
+        QTRY_VERIFY(qobject_cast<QLineEdit*>(w.W.vstList->indexWidget(at618)));
+        QCOMPARE(w.W.vstList->currentIndex().row(), at618.row());
+        QVERIFY(!w.W.vstList->indexWidget(at619));
+        QTest::keyClick(w.W.vstList->indexWidget(at618), Qt::Key_Down);
+        QTRY_VERIFY(qobject_cast<QComboBox*>(w.W.vstList->indexWidget(at619)));
+        QVERIFY(!w.W.vstList->indexWidget(at618));
+        QCOMPARE(w.ValueCell(619), QStringLiteral("метры"));
+        QVERIFY(w.Asked.isEmpty());
 
         // A write the module refuses keeps the value it has.
         EditSimModule(f.Engine.Device(), kGauge,

@@ -3,9 +3,11 @@
 #include "model/module_catalogue.h"
 #include "model/param.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFont>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
 
@@ -175,7 +177,7 @@ Qt::ItemFlags TModParamModel::flags(const QModelIndex& index) const
 }
 
 TModParamDelegate::TModParamDelegate(const TModParamModel& model, QObject* parent)
-    : QStyledItemDelegate(parent)
+    : TGridLinesDelegate(parent)
     , m_model(model)
 {
 }
@@ -220,4 +222,23 @@ void TModParamDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
         if (edit->isModified())
             model->setData(index, edit->text(), Qt::EditRole);
     }
+}
+
+bool TModParamDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    // Up and Down move the row from a closed drop-down as they do from a line
+    // edit. The key goes to the tree once the drop-down's own handling is
+    // over: moving the row closes this editor, which must not happen under it.
+    auto* box = qobject_cast<QComboBox*>(object);
+    if (box && event->type() == QEvent::KeyPress && !box->view()->isVisible()) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && key->modifiers() == Qt::NoModifier) {
+            for (QWidget* w = box->parentWidget(); w; w = w->parentWidget())
+                if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+                    QCoreApplication::postEvent(view, new QKeyEvent(QEvent::KeyPress, key->key(), Qt::NoModifier));
+                    return true;
+                }
+        }
+    }
+    return TGridLinesDelegate::eventFilter(object, event);
 }

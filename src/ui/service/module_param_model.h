@@ -5,8 +5,9 @@
 // parameter that shows no status is edited; an edit is not taken here but
 // handed on (ValueEdited), since writing it is the window's business.
 
+#include "ui/widgets/grid_lines_delegate.h"
+
 #include <QAbstractItemModel>
-#include <QStyledItemDelegate>
 
 #include <vector>
 
@@ -57,7 +58,7 @@ private:
 
 // The in-place editor of a value: an editable drop-down of the items for a
 // list parameter, a line edit otherwise, starting from the value read.
-class TModParamDelegate : public QStyledItemDelegate {
+class TModParamDelegate : public TGridLinesDelegate {
     Q_OBJECT
 public:
     // Longer text is cut, as a typed value never needs more.
@@ -68,6 +69,9 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
     const TModParamModel& m_model;

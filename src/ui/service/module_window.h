@@ -119,7 +119,7 @@ private:
     void ValueEdited(TParam* param, const QString& text);
     void WriteParam(TParam* param);
     // Editing starts as soon as a writable value cell gets the focus.
-    void EditCurrent(const QModelIndex& current);
+    void EditCurrent(const QModelIndex& current, const QModelIndex& previous);
 
     void TableChanged();
     void OpenTableFile();

@@ -49,7 +49,8 @@ QWidget* TfModExt::BuildParamsTab()
     header->resizeSection(TModParamModel::colValue, 150);
     header->setDefaultAlignment(Qt::AlignCenter);
     connect(vstList->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfModExt::EditCurrent);
-    connect(vstList, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) { Guarded([this, index] { ReadOne(index); }); });
+    connect(vstList, &QTreeView::doubleClicked, this,
+            [this](const QModelIndex& index) { Guarded([this, index] { ReadOne(index); }); });
 
     lNum = new QLabel(QStringLiteral("№ уровнемера"), tsParams);
     lNum->setObjectName(QStringLiteral("lNum"));
@@ -73,9 +74,16 @@ QWidget* TfModExt::BuildParamsTab()
     return tsParams;
 }
 
-void TfModExt::EditCurrent(const QModelIndex& current)
+void TfModExt::EditCurrent(const QModelIndex& current, const QModelIndex& previous)
 {
-    // The view has closed the editor of the row left before this runs.
+    // The view closes only an editor on the cell that was current, and ours
+    // sits on the value cell: the editor of the row left is closed here,
+    // keeping what was typed or picked there, as a click elsewhere would.
+    if (QWidget* editor = vstList->indexWidget(previous.siblingAtColumn(TModParamModel::colValue))) {
+        QAbstractItemDelegate* delegate = vstList->itemDelegate();
+        emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
     const QModelIndex value = current.siblingAtColumn(TModParamModel::colValue);
     if (value.isValid() && (m_paramModel->flags(value) & Qt::ItemIsEditable))
         vstList->edit(value);
@@ -159,16 +167,22 @@ void TfModExt::WriteParam(TParam* param)
     }
     auto batch = m_bench.NewBatch();
     auto* write = batch->Add<TActionWriteModReg>(ModuleWriteRec(*param, seNum->value()), QString(), QVariant(), id);
-    m_bench.RunBatchWithProgress(std::move(batch), QStringLiteral("Запись параметра дополнительного устройства..."),
-                                 [this, param, write](const QString& err) {
-                                     const QString failure = !write->Reg.ErrText.isEmpty() ? ModuleError(write->Reg.ErrText) : err;
-                                     if (failure.isEmpty()) {
-                                         param->Value = param->PendingValue;
-                                         ShowStatus(QStringLiteral("Параметр записан"));
-                                     } else {
-                                         param->PendingValue = param->Value;
-                                         ShowStatus(failure, true);
-                                     }
-                                     m_paramModel->ValuesChanged();
-                                 });
+    const bool started =
+        m_bench.RunBatchWithProgress(std::move(batch), QStringLiteral("Запись параметра дополнительного устройства..."),
+                                     [this, param, write](const QString& err) {
+        const QString failure = !write->Reg.ErrText.isEmpty() ? ModuleError(write->Reg.ErrText) : err;
+        if (failure.isEmpty()) {
+            param->Value = param->PendingValue;
+            ShowStatus(QStringLiteral("Параметр записан"));
+        } else {
+            param->PendingValue = param->Value;
+            ShowStatus(failure, true);
+        }
+        m_paramModel->ValuesChanged();
+        });
+    if (!started) {
+        // Refused ("Драйвер занят"): nothing was written, the row shows what the module has.
+        param->PendingValue = param->Value;
+        m_paramModel->ValuesChanged();
+    }
 }
