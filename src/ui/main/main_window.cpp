@@ -100,6 +100,9 @@ TForm1::TForm1(QWidget* parent, bool openChannelDialog) : QMainWindow(parent), m
 TForm1::~TForm1()
 {
     WriteSettings();
+    // Hidden while the workbench still stands: hiding lays out the pages
+    // again, and their models read the workbench's configuration.
+    hide();
     // The driver stops before the pages go: a batch's end may still speak to them.
     m_bench.reset();
 }
