@@ -7,10 +7,11 @@ PACKAGES := build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools \
 BENCH_PACKAGES := libbenchmark-dev
 FUZZ_PACKAGES  := clang libclang-rt-14-dev
 SHOT_PACKAGES  := xvfb xauth
+FORMAT_PACKAGES := clang-format
 # ccache, when the machine has it, makes rebuilds in several checkouts cheap.
 LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: all deps build test run screenshots bench fuzz sanitize tsan clean
+.PHONY: all deps build test run screenshots bench fuzz sanitize tsan format clean
 
 all: build
 
@@ -28,7 +29,7 @@ deps:
 	$(call install,$(PACKAGES))
 
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_WERROR=ON $(LAUNCHER)
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD)
@@ -68,13 +69,18 @@ sanitize: deps
 # The tests that run the driver's thread (driver, channels, the simulator's
 # links) under the thread sanitizer; scripts/tsan.supp says what it is told to
 # overlook inside Qt, and why.
-TSAN_TESTS := ^(driver|channels)_|^sim_test_sim_(canal|tcp_dialer|faults|pty)$$|^e2e_test_serial_link$$
+TSAN_TESTS := ^(driver|channels|workbench)_|^sim_test_sim_(canal|tcp_dialer|faults|pty)$$|^e2e_test_serial_link$$
 tsan: deps
 	cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVO_TSAN=ON $(LAUNCHER)
 	cmake --build $(BUILD)-tsan
 	cd $(BUILD)-tsan && QT_QPA_PLATFORM=offscreen \
 	  TSAN_OPTIONS=halt_on_error=1:suppressions=$(CURDIR)/scripts/tsan.supp \
 	  ctest --output-on-failure -j2 -R '$(TSAN_TESTS)'
+
+# The code's style (.clang-format) applied to every C++ file git knows.
+format:
+	$(call install,$(FORMAT_PACKAGES))
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-asan $(BUILD)-tsan

@@ -5,10 +5,10 @@
 // stay linear and a repaint must not depend on the number of lines.
 
 #include "trace/exchange_view.h"
-#include "ui/exchange_list_model.h"
-#include "ui/main_window.h"
-#include "ui/message_boxes.h"
-#include "ui/terminal_page.h"
+#include "ui/pages/exchange_list_model.h"
+#include "ui/main/main_window.h"
+#include "ui/widgets/message_boxes.h"
+#include "ui/pages/terminal_page.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,8 +42,8 @@ struct TShownPage {
         SetBoxHandler([](const TBoxRequest&) { return TBoxReply{}; });
         form.resize(960, 640);
         form.show();
-        form.Pages()->setCurrentIndex(TForm1::tsTerminal);
-        page = qobject_cast<TTerminalPage*>(form.Page(TForm1::tsTerminal));
+        form.Pages()->setCurrentIndex(tsTerminal);
+        page = qobject_cast<TTerminalPage*>(form.Page(tsTerminal));
         QApplication::processEvents();
     }
     // The application comes before the first widget.

@@ -8,13 +8,14 @@
 
 #include "model/decimal_text.h"
 #include "model/tarir_files.h"
+#include "operations/module_list.h"
 #include "operations/tarir_actions.h"
+#include "operations/tarir_write_plan.h"
 
 #include <memory>
 
 namespace {
 
-constexpr qint64 kMaxModuleId = 999999999999999LL; // one number on the wire
 constexpr qint64 kMaxTank = 99999;
 
 TTarirFormat FormatOf(const QString& path)
@@ -84,7 +85,7 @@ int RunConvert(const TCliArgs& args)
 int RunRead(const TCliArgs& args)
 {
     args.ExpectPositional(3, QStringLiteral("read ID TANK"));
-    const quint64 id = quint64(ParseCliInteger(args.Positional()[1], QStringLiteral("module ID"), 1, kMaxModuleId));
+    const quint64 id = quint64(ParseCliInteger(args.Positional()[1], QStringLiteral("module ID"), 1, qint64(kMaxModuleId)));
     const auto tank = qint32(ParseCliInteger(args.Positional()[2], QStringLiteral("tank"), 1, kMaxTank));
     const QString out = args.Value(QStringLiteral("out"));
     if (!out.isEmpty())
@@ -120,20 +121,26 @@ int RunRead(const TCliArgs& args)
 int RunWrite(const TCliArgs& args)
 {
     args.ExpectPositional(4, QStringLiteral("write ID TANK FILE"));
-    const quint64 id = quint64(ParseCliInteger(args.Positional()[1], QStringLiteral("module ID"), 1, kMaxModuleId));
+    const quint64 id = quint64(ParseCliInteger(args.Positional()[1], QStringLiteral("module ID"), 1, qint64(kMaxModuleId)));
     const auto tank = qint32(ParseCliInteger(args.Positional()[2], QStringLiteral("tank"), 1, kMaxTank));
     const QString path = args.Positional()[3];
     // Nothing goes to the module from a file that did not read whole.
     const TTarirData table = ReadTable(path, args);
-    if (table.isEmpty())
-        throw ECliError(QStringLiteral("%1: Нет данных для записи").arg(path));
+    const QString problem = TarirWriteProblem(table);
+    if (!problem.isEmpty())
+        throw ECliError(QStringLiteral("%1: %2").arg(path, problem));
     const int from = int(args.IntValue(QStringLiteral("from-row"), 1, 1, kMaxTarirRows));
     if (from > table.size())
         throw ECliError(QStringLiteral("--from-row %1: %2 has %3 points").arg(from).arg(path).arg(table.size()));
     auto link = OpenLink(args);
     int next = from - 1;
+    int start = from - 1;
     const QString err = RunAction<TActionModWriteTarirData>(
-        *link, QStringLiteral("Запись таблицы тарировки"), [&next](TActionModWriteTarirData& a) { next = a.NextRow; },
+        *link, QStringLiteral("Запись таблицы тарировки"),
+        [&next, &start](TActionModWriteTarirData& a) {
+            next = a.NextRow;
+            start = a.StartRow;
+        },
         tank, QStringLiteral("Запись таблицы тарировки"), table, from - 1, id);
     if (!err.isEmpty()) {
         ReportBatch(err);
@@ -142,7 +149,14 @@ int RunWrite(const TCliArgs& args)
                        .arg(table.size()));
         return kExitFailure;
     }
-    PrintLine(QStringLiteral("Written %1 points to tank %2").arg(table.size()).arg(tank));
+    // What went out: a resumed write sends the rest, one that had to start
+    // afresh the whole table.
+    QString line = QStringLiteral("Written %1 points to tank %2").arg(next - start).arg(tank);
+    if (start > 0)
+        line += QStringLiteral(" (rows %1-%2 of %3)").arg(start + 1).arg(next).arg(table.size());
+    else if (from > 1)
+        line += QStringLiteral(" (the module was not in write mode: the whole table)");
+    PrintLine(line);
     return kExitOk;
 }
 

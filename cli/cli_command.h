@@ -33,3 +33,5 @@ extern const TCliCommand kModuleCommand;
 extern const TCliCommand kFuelsCommand;
 extern const TCliCommand kTransferCommand;
 extern const TCliCommand kLogParamsCommand;
+extern const TCliCommand kDevLogCommand;
+extern const TCliCommand kImageCommand;

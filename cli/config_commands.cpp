@@ -10,8 +10,6 @@
 #include "operations/conf_actions.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -139,23 +137,6 @@ void PrintConf(const TDeviceConf& device)
     PrintTable(rows.first(), rows.mid(1));
 }
 
-// A file is written under a temporary name and renamed, so that a failed
-// write never leaves a truncated file in place of a good one. Anything else
-// (a device, a pipe) is written in place: renaming over it would replace it.
-void SaveFile(const QString& path, const QByteArray& bytes)
-{
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() ||
-            !file.flush())
-            throw ECliOutputFailure(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-        return;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ECliOutputFailure(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-}
 
 QString CheckText(const TConfRec& conf)
 {
@@ -217,7 +198,7 @@ int RunSave(const TCliArgs& args)
     const QString err = ReadDeviceConf(*link, device);
     if (!err.isEmpty())
         return ReportBatch(err);
-    SaveFile(path, ConfTextBytes(device.Conf));
+    WriteOutputFile(path, ConfTextBytes(device.Conf));
     PrintLine(QStringLiteral("Saved %1 sides to %2").arg(device.Conf.sideCount).arg(path));
     PrintLine(CheckText(device.Conf));
     return kExitOk;

@@ -2,6 +2,8 @@
 
 #include "cli_args.h"
 
+#include "model/whole_file.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,28 +21,44 @@ void InitConsole()
 
 namespace {
 
-// False when the stream did not take the whole line.
-bool Write(std::FILE* stream, const QString& text)
+// False when the stream did not take all of the bytes.
+bool Write(std::FILE* stream, const QByteArray& bytes)
 {
-    const QByteArray bytes = text.toUtf8() + '\n';
     errno = 0;
     const size_t written = std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
     return std::fflush(stream) == 0 && written == static_cast<size_t>(bytes.size()) && !std::ferror(stream);
+}
+
+void WriteStdout(const QByteArray& bytes)
+{
+    if (!Write(stdout, bytes))
+        throw ECliOutputFailure(QStringLiteral("cannot write to standard output: %1")
+                                    .arg(QString::fromLocal8Bit(std::strerror(errno ? errno : EIO))));
 }
 
 } // namespace
 
 void PrintLine(const QString& text)
 {
-    if (!Write(stdout, text))
-        throw ECliOutputFailure(QStringLiteral("cannot write to standard output: %1")
-                                    .arg(QString::fromLocal8Bit(std::strerror(errno ? errno : EIO))));
+    WriteStdout(text.toUtf8() + '\n');
+}
+
+void PrintBytes(const QByteArray& bytes)
+{
+    WriteStdout(bytes);
 }
 
 void PrintError(const QString& text)
 {
     // Nowhere left to report a failure of this one.
-    Write(stderr, text);
+    Write(stderr, text.toUtf8() + '\n');
+}
+
+void WriteOutputFile(const QString& path, const QByteArray& bytes)
+{
+    const QString why = WriteWholeFile(path, bytes);
+    if (!why.isEmpty())
+        throw ECliOutputFailure(QStringLiteral("cannot write %1: %2").arg(path, why));
 }
 
 void PrintTable(const QList<QStringList>& rows)

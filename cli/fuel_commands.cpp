@@ -6,6 +6,7 @@
 #include "console.h"
 
 #include "model/decimal_text.h"
+#include "model/fuels_check.h"
 #include "model/fuels_text.h"
 #include "operations/fuel_actions.h"
 
@@ -92,6 +93,8 @@ int RunWriteFile(const TCliArgs& args)
     } catch (const EFuelsTextError& e) {
         throw ECliError(QStringLiteral("%1: %2").arg(path, e.Message()));
     }
+    if (const QString why = FuelsWriteError(fuels); !why.isEmpty())
+        throw ECliError(QStringLiteral("%1: %2").arg(path, why));
     auto link = OpenLink(args);
     auto list = std::make_unique<TActionList>(&link->Driver(), QStringLiteral("Запись видов топлива"));
     list->Add<TActionFuelsWrite>(fuels);

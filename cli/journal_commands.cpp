@@ -5,6 +5,7 @@
 #include "cli_command.h"
 #include "console.h"
 #include "link_options.h"
+#include "progress_line.h"
 #include "table_output.h"
 
 #include "journals/event_order.h"
@@ -21,15 +22,12 @@
 #include "protocol/exceptions.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSet>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -37,14 +35,15 @@ const char* const kUsage =
     "Usage: kelvo-cli journal fills  (--port NAME | --sim) [--format table|csv|json]\n"
     "       kelvo-cli journal events (--port NAME | --sim) [--last N | --from N | --since YYYY-MM-DD --until YYYY-MM-DD]\n"
     "                                [--exclude T,T | --only T,T] [--format table|csv|json | --fill-state FILE]\n"
-    "       kelvo-cli journal levels (--port NAME | --sim) [--last N] [--format table|csv|json]\n"
+    "       kelvo-cli journal levels (--port NAME | --sim) [--last N] [--from N] [--format table|csv|json]\n"
     "       kelvo-cli journal devlog (--port NAME | --sim) [--out FILE]\n"
     "\n"
     "Reads a journal of the controller and writes it to standard output.\n"
     "  fills   the fill journal: CSV columns record,fill_id,moment,wallet,card,card2,volume,mass,\n"
     "          totaliser,type,hose_address,side,hose,fuel,order_id,tank,device\n"
-    "  events  the event journal (all, the last N, from event N on, or the days from --since to\n"
-    "          --until), all types or only / all but the listed ones: CSV columns\n"
+    "  events  the event journal (all, the last N, from event N on (with --last: N events from\n"
+    "          there), or the days from --since to --until), all types or only / all but the\n"
+    "          listed ones: CSV columns\n"
     "          number,moment,type,tag,name,info; JSON carries every field by name.\n"
     "          --fill-state FILE writes them as the window's fill-state export instead: the\n"
     "          fill states (type 14) to FILE, every other event to FILE with the extension .txt\n"
@@ -53,7 +52,8 @@ const char* const kUsage =
     "\n"
     "A read that takes longer than a second shows its progress on standard error.\n"
     "Exit codes: 0 read (a warning goes to standard error), 1 the read failed half-way: what was\n"
-    "read is written all the same, and for events standard error says \"continue with --from N\";\n"
+    "read is written all the same, and for events and levels standard error names the command\n"
+    "that reads on (\"continue with --from N ...\");\n"
     "2 bad arguments.\n"
     "Link options: --port NAME, --baud N, --timeout MS, --echo, --sim [--profile FILE],\n"
     "--log DIR.\n";
@@ -68,51 +68,6 @@ QList<TCliOption> Options()
       << TCliOption{QStringLiteral("fill-state"), true};
     return o;
 }
-
-// The reader's notices as one line on standard error, once the read has
-// taken a second: in place on a terminal, a line a second elsewhere.
-class TProgressLine {
-public:
-    explicit TProgressLine(TJournalProgress& progress) : m_tty(isatty(fileno(stderr)) != 0)
-    {
-        m_clock.start();
-        QObject::connect(&progress, &TJournalProgress::Notice, &progress,
-                         [this](int notice, qint64 value) { Take(notice, value); });
-    }
-    ~TProgressLine()
-    {
-        if (m_shown && m_tty)
-            std::fputs("\n", stderr);
-    }
-
-private:
-    void Take(int notice, qint64 value)
-    {
-        if (notice == TJournalProgress::npPercent)
-            m_percent = value;
-        else
-            m_count = value;
-        if (m_clock.elapsed() < 1000 || (!m_tty && m_clock.elapsed() - m_last < 1000))
-            return;
-        m_last = m_clock.elapsed();
-        QString text = notice == TJournalProgress::npLogBytes ? QStringLiteral("%1 bytes").arg(m_count)
-                                                               : QStringLiteral("%1 read").arg(m_count);
-        if (m_percent >= 0)
-            text = notice == TJournalProgress::npCount ? QStringLiteral("%1 read, %2%").arg(m_count).arg(m_percent)
-                                                        : QStringLiteral("%1%").arg(m_percent);
-        const QByteArray line = text.toUtf8();
-        std::fprintf(stderr, m_tty ? "\r%s\033[K" : "%s\n", line.constData());
-        std::fflush(stderr);
-        m_shown = true;
-    }
-
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_count = 0;
-    qint64 m_percent = -1;
-    bool m_tty;
-    bool m_shown = false;
-};
 
 // Four decimals, trailing zeros dropped down to two, a point as separator.
 QString PlainAmount(qint64 raw)
@@ -191,15 +146,21 @@ int RunFills(const TCliArgs& args, TFormat format)
                             f.Device};
     }
     if (format == TFormat::Json) {
-        // Numbers as numbers, the empty fields as null.
+        // Numbers as numbers, the empty fields as null; whole numbers stay
+        // exact to 64 bits (a fill identifier may pass 2^53).
         static const QSet<int> texts = {2, 4, 5, 16};
+        static const QSet<int> amounts = {6, 7, 8};
         QJsonArray array;
         for (const QStringList& r : rows) {
             QJsonObject o;
-            for (qsizetype c = 0; c < header.size(); ++c)
-                o.insert(header[c], r[c].isEmpty() && !texts.contains(int(c)) ? QJsonValue()
-                                    : texts.contains(int(c))                ? QJsonValue(r[c])
-                                                                            : QJsonValue(r[c].toDouble()));
+            for (qsizetype c = 0; c < header.size(); ++c) {
+                QJsonValue v(r[c]);
+                if (!texts.contains(int(c)))
+                    v = r[c].isEmpty()                ? QJsonValue()
+                        : amounts.contains(int(c)) ? QJsonValue(r[c].toDouble())
+                                                   : QJsonValue(r[c].toLongLong());
+                o.insert(header[c], v);
+            }
             array.append(o);
         }
         PrintLine(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)).trimmed());
@@ -315,17 +276,31 @@ void WriteFillState(const TLocalDB& db, const QString& path)
     }
 }
 
+// The command that reads on from where a broken read stopped: from the
+// next event, the rest of the count, the same days and types.
+QString ContinueHint(const TCliArgs& args, qint64 next, qint64 left)
+{
+    QString hint = QStringLiteral("continue with --from %1").arg(next);
+    if (args.Has(QStringLiteral("last")) && left > 0)
+        hint += QStringLiteral(" --last %1").arg(left);
+    for (const char* option : {"since", "until", "exclude", "only"}) {
+        const QString name = QString::fromLatin1(option);
+        if (args.Has(name))
+            hint += QStringLiteral(" --%1 %2").arg(name, args.Value(name));
+    }
+    return hint;
+}
+
 int RunEvents(const TCliArgs& args, TFormat format, bool levels)
 {
     const bool last = args.Has(QStringLiteral("last"));
-    const bool from = args.Has(QStringLiteral("from"));
     const bool since = args.Has(QStringLiteral("since"));
     if (since != args.Has(QStringLiteral("until")))
         throw ECliError(QStringLiteral("--since and --until go together"));
-    if (last && (from || since))
-        throw ECliError(QStringLiteral("--last goes with neither --from nor --since/--until"));
-    if (levels && (from || since || args.Has(QStringLiteral("exclude")) || args.Has(QStringLiteral("only"))))
-        throw ECliError(QStringLiteral("levels takes --last only"));
+    if (last && since)
+        throw ECliError(QStringLiteral("--last does not go with --since/--until"));
+    if (levels && (since || args.Has(QStringLiteral("exclude")) || args.Has(QStringLiteral("only"))))
+        throw ECliError(QStringLiteral("levels takes --last and --from only"));
     const bool fillState = args.Has(QStringLiteral("fill-state"));
     if (fillState && args.Has(QStringLiteral("format")))
         throw ECliError(QStringLiteral("give either --format or --fill-state"));
@@ -364,7 +339,7 @@ int RunEvents(const TCliArgs& args, TFormat format, bool levels)
         WriteFillState(db, args.Value(QStringLiteral("fill-state")));
     else
         PrintEvents(db, format);
-    return Report(err, levels || *next <= 0 ? QString() : QStringLiteral("continue with --from %1").arg(*next));
+    return Report(err, *next <= 0 ? QString() : ContinueHint(args, *next, count - db.EventCount()));
 }
 
 int RunDevLog(const TCliArgs& args)
@@ -377,14 +352,10 @@ int RunDevLog(const TCliArgs& args)
         const TProgressLine line(progress);
         err = RunReader(*link, std::make_unique<TActionReadLog>(&db, &progress, false, 0));
     }
-    if (args.Has(QStringLiteral("out"))) {
-        QSaveFile file(args.Value(QStringLiteral("out")));
-        if (!file.open(QIODevice::WriteOnly) || file.write(db.DevLog()) != db.DevLog().size() || !file.commit())
-            throw std::runtime_error(QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()).toStdString());
-    } else {
-        std::fputs(FromCp1251(db.DevLog()).toUtf8().constData(), stdout);
-        std::fflush(stdout);
-    }
+    if (args.Has(QStringLiteral("out")))
+        WriteOutputFile(args.Value(QStringLiteral("out")), db.DevLog());
+    else
+        PrintBytes(FromCp1251(db.DevLog()).toUtf8());
     return Report(err);
 }
 

@@ -102,13 +102,7 @@ int RunRead(const QStringList& argv)
     auto link = OpenLink(args);
     const QString caption = QStringLiteral("Чтение регистра %1").arg(RegAddrText(rec.Addr));
     const QString err = RunStep(*link, caption, [&](TKelvoDriver& d) {
-        if (anyType ? d.Registers().ReadRegAnyType(rec, caption) : d.Registers().ReadReg(rec, caption))
-            return true;
-        // Without a code the answer held no value of the asked type: that
-        // is no value to print.
-        if (rec.ErrText.isEmpty())
-            throw EKelvoException(QStringLiteral("Ошибка при парсинге значения регистра %1").arg(RegAddrText(rec.Addr)));
-        return false;
+        return anyType ? d.Registers().ReadRegAnyType(rec, caption) : d.Registers().ReadReg(rec, caption);
     });
     if (!err.isEmpty())
         return ReportBatch(err);

@@ -11,6 +11,7 @@
 #include "sim/sim_engine.h"
 #include "sim/sim_error.h"
 #include "sim/sim_profile.h"
+#include "workbench/link_control.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -49,22 +50,22 @@ QList<TCliOption> LinkOptions()
 
 namespace {
 
-std::unique_ptr<TKelvoTCPCanal> Listener(const TCliArgs& args)
+void Listen(TKelvoTCPCanal& canal, const TCliArgs& args)
 {
     const QString where = args.Value(QStringLiteral("listen"));
     const qsizetype colon = where.lastIndexOf(QLatin1Char(':'));
     if (colon <= 0)
         throw ECliError(QStringLiteral("--listen wants ADDR:PORT"));
     const qint64 port = ParseCliInteger(where.mid(colon + 1), QStringLiteral("--listen port"), 0, 65535);
-    auto canal = std::make_unique<TKelvoTCPCanal>();
-    canal->SetAddress(where.left(colon));
-    canal->SetPort(quint16(port));
-    canal->SetWanted(quint32(args.IntValue(QStringLiteral("client-id"), 0, 0, 0xFFFFFFFFll)),
-                     args.Value(QStringLiteral("client-name")));
-    if (!canal->SetListening(true))
-        throw ECliError(QStringLiteral("cannot listen on %1: %2").arg(where, canal->ListenError()));
-    PrintError(QStringLiteral("listening on %1").arg(canal->GetName()));
-    return canal;
+    canal.SetAddress(where.left(colon));
+    canal.SetPort(quint16(port));
+    canal.SetWanted(quint32(args.IntValue(QStringLiteral("client-id"), 0, 0, 0xFFFFFFFFll)),
+                    args.Value(QStringLiteral("client-name")));
+    QSettings settings(QStringLiteral("Kelvo"), QStringLiteral("Z740I"));
+    canal.SetMaxConnections(TKelvoTCPCanal::MaxConnectionsSetting(settings));
+    if (!canal.SetListening(true))
+        throw ECliError(QStringLiteral("cannot listen on %1: %2").arg(where, canal.ListenError()));
+    PrintError(QStringLiteral("listening on %1").arg(canal.GetName()));
 }
 
 // Runs the event loop until the wanted controller is the current one.
@@ -84,10 +85,15 @@ void WaitForController(TKelvoTCPCanal& canal, qint64 seconds)
         wanted << QStringLiteral("ID %1").arg(canal.Wanted().ID());
     if (!canal.Wanted().Name().isEmpty())
         wanted << QStringLiteral("name \"%1\"").arg(canal.Wanted().Name());
-    throw std::runtime_error(QStringLiteral("no controller%1 dialled in within %2 s")
-                                 .arg(wanted.isEmpty() ? QString() : QStringLiteral(" matching ") + wanted.join(QStringLiteral(", ")))
-                                 .arg(seconds)
-                                 .toStdString());
+    QString text = QStringLiteral("no controller%1 dialled in within %2 s")
+                       .arg(wanted.isEmpty() ? QString() : QStringLiteral(" matching ") + wanted.join(QStringLiteral(", ")))
+                       .arg(seconds);
+    // It may have dialled in and found no room.
+    if (canal.LimitHits() > 0)
+        text += QStringLiteral("; the connection limit (%1, setting TCP/MaxConnections) was reached %2 time(s)")
+                    .arg(canal.MaxConnections())
+                    .arg(canal.LimitHits());
+    throw std::runtime_error(text.toStdString());
 }
 
 } // namespace
@@ -112,12 +118,13 @@ TCliLink::TCliLink(const TCliArgs& args)
         throw ECliError(QStringLiteral("--baud goes with --port"));
     if (args.Has(QStringLiteral("log")) && args.Value(QStringLiteral("log")).isEmpty())
         throw ECliError(QStringLiteral("--log needs a folder"));
-    std::unique_ptr<TKelvoCanal> canal;
+    m_driver = std::make_unique<TKelvoDriver>(TKelvoDriver::ckNone);
+    m_link = std::make_unique<TLinkControl>(*m_driver);
     TKelvoTCPCanal* listener = nullptr;
     if (listen) {
-        auto tcp = Listener(args);
-        listener = tcp.get();
-        canal = std::move(tcp);
+        m_link->SetLinkType(TLinkControl::ltTcp);
+        listener = m_link->TcpChannel();
+        Listen(*listener, args);
     } else if (sim) {
         try {
             m_sim = std::make_unique<TSimEngine>(args.Has(QStringLiteral("profile"))
@@ -126,16 +133,15 @@ TCliLink::TCliLink(const TCliArgs& args)
         } catch (const ESimError& e) {
             throw ECliError(e.Message());
         }
-        auto simCanal = std::make_unique<TSimCanal>(*m_sim);
-        simCanal->SetEchoSuppression(args.Has(QStringLiteral("echo")));
-        canal = std::move(simCanal);
+        m_driver->SetChannel(std::make_unique<TSimCanal>(*m_sim));
     } else {
-        auto com = std::make_unique<TKelvoCOMCanal>();
+        m_link->SetLinkType(TLinkControl::ltCom);
         const qint64 baud = args.IntValue(QStringLiteral("baud"), 19200, 50, 4000000);
-        com->SetPortSettings(args.Value(QStringLiteral("port")), static_cast<qint32>(baud), 100, 1000, 0, 0, -1);
-        com->SetEchoSuppression(args.Has(QStringLiteral("echo")));
-        canal = std::move(com);
+        m_link->SerialChannel()->SetPortSettings(args.Value(QStringLiteral("port")), static_cast<qint32>(baud), 100, 1000,
+                                                 0, 0, -1);
     }
+    m_link->SetEcho(args.Has(QStringLiteral("echo")));
+    TKelvoCanal* canal = m_driver->Channel();
     canal->SetTimeout(static_cast<int>(args.IntValue(
         QStringLiteral("timeout"), listen ? TKelvoTCPCanal::kTcpTimeout : TKelvoCanal::kDefaultTimeout, 10, 600000)));
     if (args.Has(QStringLiteral("log"))) {
@@ -144,9 +150,11 @@ TCliLink::TCliLink(const TCliArgs& args)
             throw ECliError(QStringLiteral("--log: cannot make the folder \"%1\"").arg(dir));
         canal->Log().SetBaseDir(dir);
         canal->SetLogEnabled(true);
+        // A folder that takes no file leaves the log without one, silently.
+        if (canal->Log().CurrentFileName().isEmpty())
+            PrintError(QStringLiteral("warning: --log: no log file can be made under \"%1\": the exchange is not logged")
+                           .arg(dir));
     }
-    m_driver = std::make_unique<TKelvoDriver>(TKelvoDriver::ckNone);
-    m_driver->SetChannel(std::move(canal));
     if (args.Has(QStringLiteral("password"))) {
         QString password = args.Value(QStringLiteral("password"));
         if (password == QLatin1String("-"))
@@ -173,6 +181,7 @@ TCliLink::~TCliLink()
 {
     if (m_driver && m_driver->Channel())
         m_driver->Channel()->SetLogEnabled(false);
+    m_link.reset();
     m_driver.reset();
 }
 

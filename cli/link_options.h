@@ -9,6 +9,7 @@
 #include <QList>
 #include <memory>
 
+class TLinkControl;
 class TSimEngine;
 
 // --port NAME, --baud N, --timeout MS, --sim [--profile FILE], --log DIR,
@@ -34,6 +35,8 @@ public:
 private:
     std::unique_ptr<TSimEngine> m_sim;
     std::unique_ptr<TKelvoDriver> m_driver;
+    // The channel kind and echo suppression, as the window sets them.
+    std::unique_ptr<TLinkControl> m_link;
 };
 
 std::unique_ptr<TCliLink> OpenLink(const TCliArgs& args);

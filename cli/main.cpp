@@ -36,6 +36,8 @@ const TCliCommand* const kCommands[] = {
     &kFuelsCommand,
     &kTransferCommand,
     &kLogParamsCommand,
+    &kDevLogCommand,
+    &kImageCommand,
 };
 
 QString ToolUsage()

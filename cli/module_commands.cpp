@@ -1,20 +1,23 @@
-// Registers of the extension modules behind the controller, read and
-// written through it (command 64).
+// The extension modules behind the controller: the list it keeps of them
+// (register 617), and their registers, read and written through it
+// (command 64).
 
 #include "action_runner.h"
 #include "cli_command.h"
 #include "console.h"
+#include "table_output.h"
 #include "value_text.h"
 
+#include "model/module_catalogue.h"
 #include "operations/module_actions.h"
+#include "operations/module_list.h"
+#include "operations/register_actions.h"
 
 namespace {
 
-constexpr qint64 kMaxModuleId = 999999999999999LL; // one number on the wire
-
 quint64 ModuleIdArg(const QString& text)
 {
-    return quint64(ParseCliInteger(text, QStringLiteral("module ID"), 1, kMaxModuleId));
+    return quint64(ParseCliInteger(text, QStringLiteral("module ID"), 1, qint64(kMaxModuleId)));
 }
 
 TRegAddress AddressArg(const QString& text)
@@ -34,6 +37,30 @@ int ReportRecord(TCliLink& link, const QString& batchErr, const QString& recErr)
     if (recErr.isEmpty())
         return kExitOk;
     PrintError(QStringLiteral("kelvo-cli module: ") + link.Driver().ErrorText(64, recErr));
+    return kExitFailure;
+}
+
+// The modules as the extension-device window lists them. No module at all
+// is an error there, and so here: the first slot's message, exit code 1.
+int RunList(const TCliArgs& args)
+{
+    args.ExpectPositional(1, QStringLiteral("list"));
+    auto link = OpenLink(args);
+    TRegArray slotRegs;
+    const QString err = RunAction<TActionReadRegs>(
+        *link, kModuleListCaption, [&slotRegs](TActionReadRegs& a) { slotRegs = a.Regs; }, ModuleListRegs(),
+        kModuleListCaption);
+    const TModuleList list = TakeModuleList(slotRegs, err, link->Driver());
+    QList<QStringList> rows;
+    for (const TModuleEntry& m : std::as_const(list.Entries))
+        rows << QStringList{QString::number(m.Slot), QString::number(m.Id), QString::number(m.Type),
+                            ModuleTypeName(m.Type)};
+    if (!rows.isEmpty())
+        PrintTable({QStringLiteral("Slot"), QStringLiteral("ID"), QStringLiteral("Type"), QStringLiteral("Module")},
+                   rows);
+    if (list.Error.isEmpty())
+        return kExitOk;
+    PrintError(QStringLiteral("kelvo-cli module: ") + list.Error);
     return kExitFailure;
 }
 
@@ -78,24 +105,30 @@ int RunModule(const QStringList& argv)
 {
     const TCliArgs args(argv, LinkOptions() << TCliOption{QStringLiteral("type"), true});
     const QString sub = args.Positional().value(0);
+    if (sub == QLatin1String("list"))
+        return RunList(args);
     if (sub == QLatin1String("read"))
         return RunRead(args);
     if (sub == QLatin1String("write"))
         return RunWrite(args);
-    throw ECliError(sub.isEmpty() ? QStringLiteral("read ID ADDR or write ID ADDR VALUE is needed")
-                                  : QStringLiteral("unknown \"%1\": read ID ADDR or write ID ADDR VALUE").arg(sub));
+    throw ECliError(sub.isEmpty() ? QStringLiteral("list, read ID ADDR or write ID ADDR VALUE is needed")
+                                  : QStringLiteral("unknown \"%1\": list, read ID ADDR or write ID ADDR VALUE").arg(sub));
 }
 
 } // namespace
 
 const TCliCommand kModuleCommand{
-    "module", "read or write a register of an extension module behind the controller",
-    "Usage: kelvo-cli module read ID ADDR (--port NAME | --sim) [LINK OPTIONS]\n"
+    "module", "list the extension modules behind the controller, read or write their registers",
+    "Usage: kelvo-cli module list (--port NAME | --sim) [LINK OPTIONS]\n"
+    "       kelvo-cli module read ID ADDR (--port NAME | --sim) [LINK OPTIONS]\n"
     "       kelvo-cli module write ID ADDR VALUE [--type N] (--port NAME | --sim) [LINK OPTIONS]\n\n"
-    "ID is the module's identification number (as the controller lists it in\n"
-    "register 617), ADDR a register address (\"620.-15.2\": register 620 of\n"
-    "gauge 2). read prints the values as the module sends them; write sends VALUE\n"
-    "under value type N (0..7; default 4, a real number).\n"
+    "list prints the modules the controller lists in register 617: slot, ID,\n"
+    "type and name (\"Kelvo-550\" is a level-gauge interface, \"Серия Kelvo-540\"\n"
+    "a touch keyboard); with none it says why and exits with 1.\n"
+    "ID is the module's identification number (as list shows it), ADDR a\n"
+    "register address (\"620.-15.2\": register 620 of gauge 2). read prints the\n"
+    "values as the module sends them; write sends VALUE under value type N\n"
+    "(0..7; default 4, a real number).\n"
     "The controller forwards the request and is asked for the module's answer\n"
     "until it comes, at most for the link's time-out.\n",
     RunModule};

@@ -10,9 +10,8 @@
 #include "driver/kelvo_driver.h"
 #include "model/param_catalogue.h"
 #include "operations/register_actions.h"
-#include "protocol/command_packing.h"
+#include "operations/write_all_plan.h"
 #include "protocol/cp1251.h"
-#include "protocol/value_encoding.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -22,12 +21,8 @@
 
 namespace {
 
-// Registers the parameters page never writes with "write all", and those it
-// writes only as 0 (loss counters, leak figures).
-constexpr qint32 kClockRegister = 125;
 // The register write command, for the texts of its error codes.
 constexpr qint32 kWriteCommandCode = 2;
-const QSet<qint32> kZeroOnlyRegisters = {640, 643, 650, 651, 652, 653, 656};
 
 QString KindName(quint8 kind)
 {
@@ -175,7 +170,9 @@ struct TWriteLine {
     QString Text;
 };
 
-QList<TWriteLine> ReadWriteFile(const QString& path, TParamList& list, const TSelectorTable& selectors)
+// Takes every line into the plan; the first line the plan leaves out
+// stops the command before anything is sent.
+QList<TWriteLine> ReadWriteFile(const QString& path, TParamList& list, TWriteAllPlan& plan)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -204,32 +201,34 @@ QList<TWriteLine> ReadWriteFile(const QString& path, TParamList& list, const TSe
         if (seen.contains(pos))
             fail(QStringLiteral("parameter %1 is listed twice").arg(code));
         seen << pos;
-        TParam& p = *list.Items(pos);
-        if (p.Access == paReadOnly)
-            fail(QStringLiteral("parameter %1 (%2) is read-only").arg(code, p.Name));
-        if (p.FirstRegister() == kClockRegister)
-            fail(QStringLiteral("parameter %1 (%2) is never written with the others; use kelvo-cli write").arg(code, p.Name));
-        const QVariant value = p.ParseText(text, QVariant());
-        if (value.isNull()) {
-            QString what = QStringLiteral("\"%1\" is not a value of parameter %2 (%3, %4)").arg(text, code, p.Name, KindName(p.Kind));
+        const TParam& p = *list.Items(pos);
+        QString refusal;
+        switch (plan.Take(pos, text)) {
+        case TWriteAllSkip::None:
+            break;
+        case TWriteAllSkip::ReadOnly:
+            refusal = QStringLiteral("parameter %1 (%2) is read-only").arg(code, p.Name);
+            break;
+        case TWriteAllSkip::NotInWriteAll:
+            refusal = QStringLiteral("parameter %1 (%2) is never written with the others; use kelvo-cli write").arg(code, p.Name);
+            break;
+        case TWriteAllSkip::NotOverTcp:
+            refusal = QStringLiteral("parameter %1 (%2) is not written over a TCP link").arg(code, p.Name);
+            break;
+        case TWriteAllSkip::NoValue:
+            refusal = QStringLiteral("\"%1\" is not a value of parameter %2 (%3, %4)").arg(text, code, p.Name, KindName(p.Kind));
             if (p.Kind == pkList)
-                what += QStringLiteral("; choices: ") + p.Items().join(QStringLiteral(", "));
-            fail(what);
+                refusal += QStringLiteral("; choices: ") + p.Items().join(QStringLiteral(", "));
+            break;
+        case TWriteAllSkip::NotZero:
+            refusal = QStringLiteral("parameter %1 (%2) takes only the value 0").arg(code, p.Name);
+            break;
+        case TWriteAllSkip::CannotSend:
+            refusal = QStringLiteral("the value of parameter %1 (%2) cannot be sent: %3").arg(code, p.Name, plan.SendReason());
+            break;
         }
-        if (kZeroOnlyRegisters.contains(p.FirstRegister()) && value.toDouble() != 0)
-            fail(QStringLiteral("parameter %1 (%2) takes only the value 0").arg(code, p.Name));
-        // Encoded here, before anything is sent: a value the wire cannot
-        // carry must not stop the writing half-way.
-        const TRegRec rec(ParamRegAddress(p, selectors), p.KindCode(), value);
-        QString why = ValueWriteError(value, rec.ValType);
-        TCmdRec write(2);
-        write.Add(TValue::OfAddress(rec.Addr));
-        write.Add(TValue::OfValue(rec.ValType, value));
-        if (why.isEmpty() && !FitsInEmptyRequest(write, TSession::kDefaultPacketSize))
-            why = QStringLiteral("значение не помещается в пакет");
-        if (!why.isEmpty())
-            fail(QStringLiteral("the value of parameter %1 (%2) cannot be sent: %3").arg(code, p.Name, why));
-        p.Value.SetSingle(value);
+        if (!refusal.isEmpty())
+            fail(refusal);
         out << TWriteLine{pos, text};
     }
     if (out.isEmpty())
@@ -244,15 +243,13 @@ int RunWriteAll(const QStringList& argv)
     const TSelectorTable selectors = SelectorsFrom(args);
     TParamList list;
     BuildMainCatalogue(list, InHouse(args));
-    const QList<TWriteLine> lines = ReadWriteFile(args.Positional()[0], list, selectors);
-    TSelectionSet selection;
-    for (const TWriteLine& l : lines)
-        selection.Include(l.Position);
+    TWriteAllPlan plan(list, selectors, args.Has(QStringLiteral("listen")));
+    const QList<TWriteLine> lines = ReadWriteFile(args.Positional()[0], list, plan);
     auto link = OpenLink(args);
 
     TWriteOutcome outcome;
     auto batch = std::make_unique<TActionList>(&link->Driver(), QStringLiteral("Записать все"));
-    batch->Add<TCliWriteAll>(&list, selection, selectors, &outcome);
+    batch->Add<TCliWriteAll>(&list, plan.Selection(), selectors, &outcome);
     const QString err = link->RunBatch(std::move(batch));
 
     QList<QStringList> rows;

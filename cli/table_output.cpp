@@ -2,6 +2,8 @@
 
 #include "console.h"
 
+#include "model/csv_field.h"
+
 TFormat FormatOption(const TCliArgs& args)
 {
     const QString f = args.Value(QStringLiteral("format"), QStringLiteral("table"));
@@ -17,14 +19,6 @@ TFormat FormatOption(const TCliArgs& args)
 void PrintTable(const QStringList& header, const QList<QStringList>& rows)
 {
     PrintTable(QList<QStringList>{header} + rows);
-}
-
-QString CsvField(const QString& text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
-        !text.contains(QLatin1Char('\r')))
-        return text;
-    return QLatin1Char('"') + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
 void PrintCsv(const QStringList& header, const QList<QStringList>& rows)

@@ -16,6 +16,5 @@ TFormat FormatOption(const TCliArgs& args);
 // is not padded; line breaks in a cell become blanks.
 void PrintTable(const QStringList& header, const QList<QStringList>& rows);
 
-// RFC 4180: a field with a comma, a quote or a line break goes in quotes.
-QString CsvField(const QString& text);
+// A header line, then the rows; every field as CsvField puts it.
 void PrintCsv(const QStringList& header, const QList<QStringList>& rows);

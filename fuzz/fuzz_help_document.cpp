@@ -4,8 +4,8 @@
 
 #include "fuzz_check.h"
 
-#include "ui/command_text.h"
-#include "ui/rtf_reader.h"
+#include "trace/command_text.h"
+#include "model/rtf_reader.h"
 
 #include <cstdint>
 

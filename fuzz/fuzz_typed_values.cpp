@@ -7,7 +7,7 @@
 
 #include "protocol/exceptions.h"
 #include "protocol/value_types.h"
-#include "ui/typed_values.h"
+#include "model/typed_values.h"
 
 #include <QDateTime>
 

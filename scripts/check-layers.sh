@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks the include graph against the layer order: every quoted include
 # names a folder its own layer may use. Layers depend one way:
-#   app -> ui -> operations, journals -> driver and model;
+#   app -> ui -> workbench -> operations, journals -> driver and model;
 #   driver -> channels -> trace -> protocol; model -> protocol;
-#   sim and cli sit beside ui and use the layers below it.
+#   sim and cli sit beside ui and use the layers below it (cli also the
+#   workbench); tools (the screenshot program) may use everything.
 # An include without a folder stays in its own folder. tests/, bench/ and
 # fuzz/ may use everything. Exits 1 and names each include out of order.
 #   scripts/check-layers.sh [SOURCE_DIR]
@@ -11,7 +12,8 @@ set -u
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root" || exit 2
 
-below_ui="operations journals driver model channels trace protocol"
+below_workbench="operations journals driver model channels trace protocol"
+below_ui="workbench $below_workbench"
 declare -A allowed=(
   [src/protocol]="protocol"
   [src/trace]="trace protocol"
@@ -20,10 +22,12 @@ declare -A allowed=(
   [src/model]="model protocol"
   [src/operations]="operations driver model channels trace protocol"
   [src/journals]="journals driver model channels trace protocol"
+  [src/workbench]="workbench $below_workbench"
   [src/ui]="ui $below_ui"
-  [src/app]="app ui sim $below_ui"
-  [sim]="sim $below_ui"
+  [src/app]="app ui $below_ui"
+  [sim]="sim $below_workbench"
   [cli]="cli sim $below_ui"
+  [tools]="tools ui sim $below_ui"
 )
 
 status=0

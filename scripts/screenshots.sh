@@ -10,8 +10,8 @@ export XDG_RUNTIME_DIR="$runtime"
 unset QT_QPA_PLATFORM
 rm -rf "$out"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  "$build/src/app/kelvo740-screenshots" "$out"
+  "$build/tools/kelvo740-screenshots" "$out"
 else
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$build/src/app/kelvo740-screenshots" "$out"
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tools/kelvo740-screenshots" "$out"
 fi
 echo "Screenshots in $out"

@@ -31,7 +31,7 @@ public:
 
     // As the serial channel's switch: the first bytes after a request, as
     // many as the request had, are taken for its echo and dropped.
-    void SetEchoSuppression(bool on) { m_echoSuppression = on; }
+    void SetEchoSuppression(bool on) override { m_echoSuppression = on; }
     bool EchoSuppression() const { return m_echoSuppression; }
 
     TSimEngine& Engine() { return m_engine; }

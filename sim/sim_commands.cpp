@@ -47,6 +47,10 @@ TSimAnswer SimWriteRegister(TkhCommand& command, TSimRegisterStore& device)
     QVariantList values;
     if (!ReadSimValues(command, type, values) || values.isEmpty())
         return answer.Add(TSimArg::OfError(kSimBadArgument));
+    if (const int max = device.MaxChars(*addr); max > 0)
+        for (const QVariant& v : values)
+            if (v.toString().size() > max)
+                return answer.Add(TSimArg::OfError(kSimBadArgument));
     const TRegAddress at = *addr;
     answer.Commit = [&device, at, values] { device.ApplyWrite(at, values); };
     return answer;

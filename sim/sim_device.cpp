@@ -106,6 +106,12 @@ QString TSimDevice::CheckWrite(const TRegAddress& addr, quint8* type) const
     return SimCheckWriteOf(m_state.Registers, addr, type);
 }
 
+int TSimDevice::MaxChars(const TRegAddress& addr) const
+{
+    std::unique_lock lock(m_mutex);
+    return SimMaxCharsOf(m_state.Registers, addr);
+}
+
 void TSimDevice::ApplyWrite(const TRegAddress& addr, const QVariantList& values)
 {
     std::unique_lock lock(m_mutex);
@@ -130,12 +136,6 @@ void TSimDevice::SetTableRecord(qint32 table, qint32 record, const TSimRecord& f
     }
     std::unique_lock lock(m_mutex);
     m_state.Tables[table].insert(record, checked);
-}
-
-void TSimDevice::RemoveTable(qint32 table)
-{
-    std::unique_lock lock(m_mutex);
-    m_state.Tables.remove(table);
 }
 
 std::optional<TSimRecord> TSimDevice::TableRecord(qint32 table, qint32 record) const

@@ -67,11 +67,11 @@ public:
     // --- what the register commands do
     TSimRead Read(const TRegAddress& addr) const override;
     QString CheckWrite(const TRegAddress& addr, quint8* type) const override;
+    int MaxChars(const TRegAddress& addr) const override;
     void ApplyWrite(const TRegAddress& addr, const QVariantList& values) override;
 
     // --- tables of command 6
     void SetTableRecord(qint32 table, qint32 record, const TSimRecord& fields);
-    void RemoveTable(qint32 table);
     std::optional<TSimRecord> TableRecord(qint32 table, qint32 record) const;
 
     // --- identity and session

@@ -117,6 +117,26 @@ QByteArray Corrupted(QByteArray frame)
     return frame;
 }
 
+// The frame with the other sequence nibble (and the CRC that goes with it).
+QByteArray WithOtherSeq(QByteArray frame)
+{
+    TBCDLocation r(reinterpret_cast<const quint8*>(frame.constData()), int(frame.size()), 4);
+    while (!r.PastEnd()) {
+        const int n = r.Next();
+        if (n == nbEnd)
+            return frame;
+        if (n != nbPlus && n != nbMinus)
+            continue;
+        TBCDLocation w(reinterpret_cast<quint8*>(frame.data()), int(frame.size()), r.NibbleIndex() - 1);
+        w.Put(n == nbPlus ? nbMinus : nbPlus);
+        const quint16 crc = Crc16Modbus(frame.constData(), frame.size() - 2);
+        frame[frame.size() - 2] = char(crc & 0xFF);
+        frame[frame.size() - 1] = char(crc >> 8);
+        return frame;
+    }
+    return frame;
+}
+
 // A frame that is well formed in every way but its size: a device name far
 // longer than any receiver takes.
 QByteArray Overlong(const TkhAddress& address, bool seqSet)
@@ -279,6 +299,19 @@ TSimReply TSimEngine::Handle(const QByteArray& request)
         m_counters.RequestsPassedOn++;
         return finish();
     }
+    const qint32 id = m_device.Id();
+    const TkhAddress own = id > 0 ? TkhAddress::DeviceId(quint64(id)) : TkhAddress::BroadcastAnswer();
+    // The request just answered, sent again under the same sequence nibble,
+    // is a repeat: its answer goes out again and nothing is carried out twice.
+    const bool repeat = request == m_previousRequest;
+    m_previousRequest = request;
+    if (repeat && !m_previousAnswer.isEmpty()) {
+        m_counters.RequestsRepeated++;
+        reply.Answer = m_previousAnswer;
+        PutOnLine(reply, own, m_faults.TakeAnswerPlan());
+        return finish();
+    }
+    m_previousAnswer.clear();
 
     TkhParser reader;
     reader.Init(request, TkhParser::pmFrame, kBuildNibbles);
@@ -288,8 +321,6 @@ TSimReply TSimEngine::Handle(const QByteArray& request)
         commands.push_back(std::move(c));
     const TSimFaults::TRequestPlan plan = m_faults.TakeRequestPlan(ReadsTable(commands));
 
-    const qint32 id = m_device.Id();
-    const TkhAddress own = id > 0 ? TkhAddress::DeviceId(quint64(id)) : TkhAddress::BroadcastAnswer();
     const int maxSealed = HasEnvelope(commands) ? SimMaxSealedAnswer(own, head->SeqSet, kMaxAnswerBytes) : 0;
 
     if (head->Address.Kind == TkhAddress::akBroadcast) {
@@ -301,13 +332,13 @@ TSimReply TSimEngine::Handle(const QByteArray& request)
         return finish();
     }
 
+    // Taken before the commands are carried out: a fault a command's handler
+    // sets belongs to the answers after this one.
     const TSimFaults::TAnswerPlan faults = m_faults.TakeAnswerPlan();
-    const bool seqSet = head->SeqSet != faults.WrongSeq;
-
     TkhParser p;
     p.Init(QByteArray(), TkhParser::pmFrame, kBuildNibbles);
     p.WriteAddress(own);
-    p.WriteSeq(seqSet);
+    p.WriteSeq(head->SeqSet);
     // As many answers as the frame holds; the tool sends the rest again.
     int written = 0;
     bool mute = false;
@@ -339,21 +370,26 @@ TSimReply TSimEngine::Handle(const QByteArray& request)
     p.Finish();
     reply.Answer = p.Bytes();
     Q_ASSERT(reply.Answer.size() <= kMaxAnswerBytes);
+    m_previousAnswer = reply.Answer;
+    PutOnLine(reply, own, faults);
+    return finish();
+}
+
+void TSimEngine::PutOnLine(TSimReply& reply, const TkhAddress& own, const TSimFaults::TAnswerPlan& faults)
+{
     m_counters.LastAnswer = reply.Answer;
     reply.DelayMs = faults.DelayMs;
-
     if (faults.Drop) {
         reply.Dropped = true;
         m_counters.AnswersDropped++;
-        return finish();
+        return;
     }
-    QByteArray out = reply.Answer;
+    QByteArray out = faults.WrongSeq ? WithOtherSeq(reply.Answer) : reply.Answer;
     if (faults.Overlong)
-        out = Overlong(own, seqSet);
+        out = Overlong(own, ReadHead(out)->SeqSet);
     else if (faults.Corrupt)
         out = Corrupted(out);
     reply.Wire += faults.Garbage;
     reply.Wire += out;
     m_counters.AnswersSent++;
-    return finish();
 }

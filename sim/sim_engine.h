@@ -13,6 +13,7 @@
 #include <functional>
 
 class TkhCommand;
+struct TkhAddress;
 
 // What one request makes the controller send.
 struct TSimReply {
@@ -41,6 +42,7 @@ struct TSimCounters {
     qint64 BytesOut = 0; // echo, garbage and answers
     qint64 SecureSessions = 0; // command 99 without arguments
     qint64 SecureRequests = 0; // command 99 carrying an inner request
+    qint64 RequestsRepeated = 0; // answered again, not carried out again
     QByteArray LastRequest;
     QByteArray LastAnswer; // as built, before faults
 };
@@ -75,12 +77,18 @@ private:
     // secure: the command came inside a secure envelope. maxSealed bounds
     // the sealed inner answer of an envelope.
     TSimAnswer Answer(TkhCommand& command, const TSimFaults::TRequestPlan& plan, bool secure, int maxSealed);
+    // The answer built (reply.Answer) onto the line as the faults due make it.
+    void PutOnLine(TSimReply& reply, const TkhAddress& own, const TSimFaults::TAnswerPlan& faults);
 
     TSimDevice m_device;
     TSimFaults m_faults;
     mutable std::mutex m_mutex; // handlers and counters
     QHash<int, THandler> m_handlers;
     TSimCounters m_counters;
+    // The last request for this controller and the answer built for it
+    // (none when it got none).
+    QByteArray m_previousRequest;
+    QByteArray m_previousAnswer;
 };
 
 // A command's answer made of its code (and, for register commands, the

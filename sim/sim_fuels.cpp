@@ -16,6 +16,8 @@ TSimRegister Made(const TRegAddress& addr, quint8 type, const QVariant& value)
     reg.Addr = addr;
     reg.Type = type;
     reg.Values = {value};
+    if (addr[0] == sfName)
+        reg.MaxChars = kSimFuelNameChars;
     return CheckedSimRegister(reg);
 }
 

@@ -15,6 +15,8 @@ class TSimProfileReader;
 struct TSimDeviceState;
 
 constexpr int kSimFuelSlots = 16;
+// The longest fuel name the controller keeps; a longer one is refused ("3").
+constexpr int kSimFuelNameChars = 32;
 
 enum TSimFuelRegister : qint32 {
     sfCode = 758,
@@ -28,7 +30,7 @@ enum TSimFuelRegister : qint32 {
 TRegAddress SimFuelAddress(qint32 code, int fuel);
 
 // Replaces the fuel registers. Throws ESimError for more fuels than places
-// or a name code page 1251 cannot carry.
+// or a name code page 1251 cannot carry or the controller cannot keep.
 void SetSimFuels(TSimDevice& device, const TFuelsInfo& fuels);
 void SetSimFuels(TSimDeviceState& state, const TFuelsInfo& fuels);
 // What the registers hold now (the count kept within the places).

@@ -102,7 +102,7 @@ TSimJournalProfile ReadProfile(const TSimJsonReader& r, const QJsonValue& value)
     }
     if (obj.contains(QStringLiteral("firstFillId")))
         p.FirstFillId =
-            r.Integer(obj.value(QStringLiteral("firstFillId")), 0, 999999999999999LL, kWhere + QStringLiteral(".firstFillId"));
+            r.Integer(obj.value(QStringLiteral("firstFillId")), 0, kSimMaxFirstFillId, kWhere + QStringLiteral(".firstFillId"));
 
     if (obj.contains(QStringLiteral("fills"))) {
         const QString at = kWhere + QStringLiteral(".fills");

@@ -24,6 +24,8 @@ constexpr qint32 kSimFillTable = 7;
 constexpr qint32 kSimEventTable = 8;
 // The most events command 44 hands out for one request.
 constexpr qint32 kSimMaxEventsAsked = 1000;
+// Register 632 is 64-bit on the wire: room is left for the records after it.
+constexpr qint64 kSimMaxFirstFillId = 9000000000000000000LL;
 
 // Replaces the journals' content (the faults stay) and lays the counts out
 // onto the registers.

@@ -47,13 +47,22 @@ public:
 
     qint64 Integer(const QJsonValue& v, qint64 min, qint64 max, const QString& where) const
     {
-        const double d = v.toDouble();
-        // Beyond 2^53 a JSON number no longer holds every whole number.
-        if (!v.isDouble() || !std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 9007199254740992.0)
-            Fail(where, QStringLiteral("expected a whole number"));
-        if (d < double(min) || d > double(max))
-            Fail(where, QStringLiteral("%1 is out of range %2..%3").arg(v.toVariant().toString()).arg(min).arg(max));
-        return qint64(d);
+        // A whole number written as such is read exactly, to 64 bits; one
+        // with a fraction or an exponent only as far as a double holds
+        // every whole number (2^53).
+        const QVariant exact = v.toVariant();
+        qint64 n = 0;
+        if (v.isDouble() && exact.metaType() == QMetaType::fromType<qlonglong>()) {
+            n = exact.toLongLong();
+        } else {
+            const double d = v.toDouble();
+            if (!v.isDouble() || !std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 9007199254740992.0)
+                Fail(where, QStringLiteral("expected a whole number"));
+            n = qint64(d);
+        }
+        if (n < min || n > max)
+            Fail(where, QStringLiteral("%1 is out of range %2..%3").arg(exact.toString()).arg(min).arg(max));
+        return n;
     }
 
     // The key's whole number, or def when the object lacks it.

@@ -215,7 +215,7 @@ TSimAnswer Answer(TkhCommand& command, TSimModule& module, TModuleRegisters& reg
 QByteArray SimModuleAnswer(TSimModule& module, const QByteArray& request)
 {
     TkhParser reader;
-    reader.Init(request, TkhParser::pmInner, 2 * kSimModuleAnswerBytes);
+    reader.Init(request, TkhParser::pmInner, 2 * kSimModuleRequestBytes);
     reader.SetPositioned();
     TkhParser out;
     out.Init(QByteArray(), TkhParser::pmInner, 2 * kSimModuleAnswerBytes);

@@ -50,6 +50,10 @@ constexpr qint32 kSimMaxTarirRows = 10000;
 // A module's inner answers stay within this, so that the controller's
 // answer around them fits a frame.
 constexpr int kSimModuleAnswerBytes = 100;
+// The controller forwards inner requests of at most this many bytes (a
+// builder of 80 nibbles, the reserve included); a longer one is refused
+// with code 3.
+constexpr int kSimModuleRequestBytes = 40;
 
 struct TSimTarirTank {
     qint32 State = 1;    // register 686: 0 while a table is being written

@@ -114,7 +114,8 @@ TSimAnswer SimModuleRequest(TkhCommand& command, TSimDevice& device)
     if (first && first->Kind() != TArgKind::Missed) {
         qint64 id = 0;
         const TArgPtr inner = command.NextArg();
-        if (!command.GetInt64(first.get(), id) || id < 0 || !inner || inner->Kind() != TArgKind::String)
+        if (!command.GetInt64(first.get(), id) || id < 0 || !inner || inner->Kind() != TArgKind::String ||
+            static_cast<const TkhString*>(inner.get())->Bytes.size() > kSimModuleRequestBytes)
             return answer.Add(TSimArg::OfError(kSimBadArgument));
         request = TSimModuleLink{true, quint64(id), static_cast<const TkhString*>(inner.get())->Bytes, 0};
     }

@@ -171,6 +171,19 @@ bool TSimPty::RateMatches() const
 
 bool TSimPty::WaitUntil(TClock::time_point until) const
 {
+    // A sleeping thread wakes tens of microseconds late, more on a busy or
+    // virtual machine, and each late piece would make the line look slower
+    // than its rate. So the last stretch is waited out awake.
+    constexpr auto kAwake = std::chrono::microseconds(200);
+    if (!SleepUntil(until - kAwake))
+        return false;
+    while (TClock::now() < until) {
+    }
+    return true;
+}
+
+bool TSimPty::SleepUntil(TClock::time_point until) const
+{
     for (;;) {
         const auto left = std::max<qint64>(
             0, std::chrono::duration_cast<std::chrono::nanoseconds>(until - TClock::now()).count());
@@ -220,8 +233,25 @@ bool TSimPty::Send(const QByteArray& bytes, TClock::time_point& line)
     return true;
 }
 
+std::vector<std::chrono::nanoseconds> TSimPty::Turnarounds() const
+{
+    std::lock_guard lock(m_turnLock);
+    return m_turnarounds;
+}
+
+void TSimPty::ClearTurnarounds()
+{
+    std::lock_guard lock(m_turnLock);
+    m_turnarounds.clear();
+}
+
 void TSimPty::Answer(const QByteArray& request)
 {
+    if (m_answerEnd != TClock::time_point{}) {
+        std::lock_guard lock(m_turnLock);
+        m_turnarounds.push_back(TClock::now() - m_answerEnd);
+        m_answerEnd = {};
+    }
     if (!RateMatches()) {
         ++m_ignored;
         return;
@@ -239,6 +269,7 @@ void TSimPty::Answer(const QByteArray& request)
     line += std::chrono::milliseconds(reply.DelayMs);
     if (!Send(reply.Wire, line))
         return;
+    m_answerEnd = TClock::now();
     // A control-system speed this request wrote takes effect once its answer is out.
     if (const int baud = m_engine.Device().Baud(); baud != baudBefore)
         SetBaudRate(baud);
@@ -262,7 +293,7 @@ void TSimPty::Serve()
             return;
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             // Not expected while the slave is held open; do not spin on it.
-            if (!WaitUntil(TClock::now() + std::chrono::milliseconds(10)))
+            if (!SleepUntil(TClock::now() + std::chrono::milliseconds(10)))
                 return;
             continue;
         }

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 class TSimEngine;
 
@@ -28,7 +30,6 @@ public:
 
     // The terminal's own path (/dev/pts/N).
     QString Path() const { return m_path; }
-    QString LinkPath() const { return m_link; }
     // What a serial port opens: the link when there is one.
     QString PortPath() const { return m_link.isEmpty() ? m_path : m_link; }
 
@@ -42,6 +43,12 @@ public:
     // another rate: a controller hears only noise then.
     qint64 FramesIgnored() const { return m_ignored; }
 
+    // The tool's turnaround as the line sees it: for each request, the time
+    // from the last byte of the answer before it until the request was read
+    // here. Kept from the last ClearTurnarounds on; for benchmarks.
+    std::vector<std::chrono::nanoseconds> Turnarounds() const;
+    void ClearTurnarounds();
+
 private:
     void Serve();
     void Answer(const QByteArray& request);
@@ -49,6 +56,8 @@ private:
     using TClock = std::chrono::steady_clock;
     // False when a stop was asked for meanwhile.
     bool WaitUntil(TClock::time_point until) const;
+    // The same, all of it asleep.
+    bool SleepUntil(TClock::time_point until) const;
     // Puts bytes on the line from the moment line, paced at the baud rate;
     // line then holds when the last bit is out. False on a stop.
     bool Send(const QByteArray& bytes, TClock::time_point& line);
@@ -63,4 +72,8 @@ private:
     QString m_link;
     std::atomic<int> m_baud;
     std::atomic<qint64> m_ignored{0};
+    mutable std::mutex m_turnLock;
+    std::vector<std::chrono::nanoseconds> m_turnarounds;
+    // When the last answer's last byte went out; serving thread only.
+    TClock::time_point m_answerEnd{};
 };

@@ -72,6 +72,14 @@ TSimRegister CheckedSimRegister(const TSimRegister& reg)
                                 .arg(name, QLatin1String(what), text));
         return c;
     };
+    if (reg.MaxChars < 0)
+        throw ESimError(QStringLiteral("register %1: a text cannot be shorter than nothing").arg(name));
+    if (reg.MaxChars > 0)
+        for (const QVariant& v : out.Values)
+            if (v.toString().size() > reg.MaxChars)
+                throw ESimError(QStringLiteral("register %1: \"%2\" is longer than %3 characters")
+                                    .arg(name, v.toString())
+                                    .arg(reg.MaxChars));
     out.Status = code(reg.Status, "status");
     out.WriteError = code(reg.WriteError, "write error");
     return out;
@@ -106,6 +114,12 @@ QString SimCheckWriteOf(const TSimRegisters& regs, const TRegAddress& addr, quin
     if (type)
         *type = it->Type;
     return QString();
+}
+
+int SimMaxCharsOf(const TSimRegisters& regs, const TRegAddress& addr)
+{
+    const auto it = regs.constFind(SimRegKey(addr));
+    return it == regs.cend() ? 0 : it->MaxChars;
 }
 
 void SimApplyWriteTo(TSimRegisters& regs, const TRegAddress& addr, const QVariantList& values)

@@ -22,6 +22,9 @@ struct TSimRegister {
     // Reads answer "5", as for a register the controller does not report;
     // writes are taken.
     bool WriteOnly = false;
+    // Above 0: the longest text a write may bring (characters, one byte each
+    // in code page 1251); a longer one is refused with "3".
+    int MaxChars = 0;
 };
 
 // One key per register: default components (anything below 2) all count as
@@ -50,6 +53,8 @@ public:
     // The error code a write is refused with, or empty and *type set to the
     // type its values are read under.
     virtual QString CheckWrite(const TRegAddress& addr, quint8* type) const = 0;
+    // Above 0: the longest text the register takes.
+    virtual int MaxChars(const TRegAddress&) const { return 0; }
     // Written values replace the leading values, so that writing the first
     // value of a multi-value register keeps the others.
     virtual void ApplyWrite(const TRegAddress& addr, const QVariantList& values) = 0;
@@ -60,6 +65,7 @@ using TSimRegisters = QMap<QString, TSimRegister>; // by SimRegKey
 // The register commands on a plain set of registers.
 TSimRead SimReadRegisterOf(const TSimRegisters& regs, const TRegAddress& addr);
 QString SimCheckWriteOf(const TSimRegisters& regs, const TRegAddress& addr, quint8* type);
+int SimMaxCharsOf(const TSimRegisters& regs, const TRegAddress& addr);
 void SimApplyWriteTo(TSimRegisters& regs, const TRegAddress& addr, const QVariantList& values);
 
 // Throws ESimError naming the text when it is not a register address.

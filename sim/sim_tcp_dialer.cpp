@@ -76,6 +76,7 @@ void TSimTcpDialer::Dial()
 {
     if (!m_running || m_socket->state() != QAbstractSocket::UnconnectedState)
         return;
+    ++m_dials;
     m_socket->connectToHost(m_host, m_port);
 }
 

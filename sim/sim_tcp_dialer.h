@@ -52,6 +52,8 @@ public:
 
     qint64 AnswersSent() const { return m_answersSent; }
     qint64 Connections() const { return m_connections; }
+    // Every try to reach the server, answered or refused.
+    qint64 Dials() const { return m_dials; }
 
 signals:
     void connected();
@@ -94,4 +96,5 @@ private:
 
     qint64 m_answersSent = 0;
     qint64 m_connections = 0;
+    qint64 m_dials = 0;
 };

@@ -11,6 +11,9 @@
 
 namespace {
 
+// Numbers of more digits than a number's mantissa takes.
+constexpr qint64 kSimWireMantissaLimit = 1000000000000000LL;
+
 // The wire carries the year modulo 100 and reads it back as 2000 + year.
 bool WireYear(int year)
 {
@@ -175,6 +178,20 @@ bool NormaliseSimValue(quint8 type, const QVariant& v, QVariant& out)
 bool WriteSimValue(TkhParser& parser, quint8 type, const QVariant& value)
 {
     switch (type) {
+    case vtInt64: {
+        // A number carries fifteen digits and an exponent: a longer one goes
+        // out whole when it ends in zeros.
+        bool ok = false;
+        qint64 mantissa = value.toLongLong(&ok);
+        if (!ok)
+            return false;
+        qint32 exponent = 0;
+        while (mantissa % 10 == 0 && (mantissa >= kSimWireMantissaLimit || mantissa <= -kSimWireMantissaLimit)) {
+            mantissa /= 10;
+            ++exponent;
+        }
+        return parser.AddArg(TkhNumber(mantissa, exponent));
+    }
     case vtCurrency:
         if (value.metaType() == QMetaType::fromType<TCurrency>())
             return parser.AddCurrency(value.value<TCurrency>());

@@ -1,6 +1,6 @@
 #pragma once
 // What the build stamped into the program (cmake/build_stamp.cmake).
 
-#include "ui/build_info.h"
+#include "workbench/build_info.h"
 
 TBuildInfo StampedBuildInfo();

@@ -2,22 +2,22 @@
 // the unattended image mode, otherwise the windowed tool.
 
 #include "build_stamp.h"
+#include "guarded_application.h"
 
 #include "channels/kelvo_canal.h"
-#include "driver/kelvo_driver.h"
 #include "trace/kelvo_log.h"
-#include "ui/main_window.h"
-#include "ui/port_dialog.h"
-#include "ui/program_files.h"
+#include "ui/dialogs/channel_dialog.h"
+#include "ui/image/dev_image_window.h"
+#include "ui/main/main_window.h"
+#include "workbench/link_control.h"
+#include "workbench/program_files.h"
+#include "workbench/workbench.h"
 
-#include <QApplication>
 #include <QFileInfo>
-
-#include <cstdio>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    TGuardedApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Kelvo"));
     QCoreApplication::setApplicationName(QStringLiteral("Z740I"));
 
@@ -25,8 +25,13 @@ int main(int argc, char** argv)
     // the image mode's port and file; the program takes no options that could
     // be mistaken for them.
     if (argc == 3) {
-        std::fputs("kelvo740: the image mode (PORT IMAGE-FILE) is not available in this build\n", stderr);
-        return 1;
+        // No settings are read or written in this mode.
+        TKelvoLog::SetDefaultBaseDir(ProgramFileDir());
+        TfDevImage window(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]),
+                          ProgramFilePath(QStringLiteral("Errors.ini")));
+        window.show();
+        app.exec();
+        return window.ExitCode();
     }
 
     const TBuildInfo info = StampedBuildInfo();
@@ -39,8 +44,8 @@ int main(int argc, char** argv)
     // The demo's simulated controller: a port named in the environment, never
     // by arguments (two of them would mean the image mode).
     const QString demoPort = qEnvironmentVariable("KELVO740_PORT");
-    if (!demoPort.isEmpty() && window.Driver()->Channel()) {
-        window.Driver()->Channel()->SetName(demoPort);
+    if (TKelvoCanal* canal = window.Bench().Link().Channel(); canal && !demoPort.isEmpty()) {
+        canal->SetName(demoPort);
         window.PortDialog()->SetPortText(demoPort);
     }
     window.show();

@@ -54,7 +54,7 @@ public:
     bool BaudConfirmed() const { return m_baudConfirmed; }
 
     bool EchoSuppression() const { return m_echo; }
-    void SetEchoSuppression(bool on) { m_echo = on; }
+    void SetEchoSuppression(bool on) override { m_echo = on; }
 
 protected:
     // Clears the port's buffers, then writes within the write time-outs.

@@ -1,5 +1,6 @@
 #include "channels/kelvo_canal.h"
 
+#include "channels/owner_thread_call.h"
 #include "protocol/exceptions.h"
 #include "protocol/frame.h"
 #include "trace/exchange_view.h"
@@ -12,7 +13,12 @@ const QString kTooLong = QStringLiteral("Слишком длинный отве�
 
 } // namespace
 
-TKelvoCanal::TKelvoCanal(QObject* parent) : QObject(parent), m_log(QStringLiteral("portLog"), kLogSizeLimit) {}
+TKelvoCanal::TKelvoCanal(QObject* parent)
+    : QObject(parent)
+    , m_log(QStringLiteral("portLog"), kLogSizeLimit)
+    , m_ownerThread(new TOwnerThreadCall(this))
+{
+}
 
 TKelvoCanal::~TKelvoCanal() = default;
 
@@ -40,6 +46,8 @@ void TKelvoCanal::Transfer(const QByteArray& request, const QString& comment, TT
         return;
     }
     TraceRequest(request, comment);
+    if (!m_shownInner.isEmpty())
+        AddViewLine(QStringLiteral(">>"), m_shownInner);
 
     // A negative time-out would mean "never": every wait for the peer ends.
     const QDeadlineTimer deadline(qMax(0, Timeout()));
@@ -211,28 +219,8 @@ void TKelvoCanal::NotifyState(bool previous)
     if (now == previous)
         return;
     const QString name = GetName();
-    if (QThread::currentThread() == thread()) {
+    m_ownerThread->Call([this, &name, now] {
         emit StateChanged(name, now);
-        return;
-    }
-    // Queued by name, so that nothing of ours travels through Qt's event
-    // queue, whose locks a thread sanitizer cannot see.
-    std::unique_lock lock(m_stateLock);
-    m_stateToTell = TStateChange{name, now};
-    QMetaObject::invokeMethod(this, "TellState", Qt::QueuedConnection);
-    m_stateTold.wait(lock, [this] { return !m_stateToTell; });
-}
-
-void TKelvoCanal::TellState()
-{
-    std::optional<TStateChange> change;
-    {
-        std::lock_guard lock(m_stateLock);
-        change = m_stateToTell;
-    }
-    if (change)
-        emit StateChanged(change->Name, change->Connected);
-    std::lock_guard lock(m_stateLock);
-    m_stateToTell.reset();
-    m_stateTold.notify_all();
+        return true;
+    });
 }

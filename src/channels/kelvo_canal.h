@@ -13,11 +13,9 @@
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
 
 class QSettings;
+class TOwnerThreadCall;
 
 // What a wait for the line ended with.
 enum class TArrival {
@@ -48,6 +46,9 @@ public:
     virtual void Open() = 0;
     virtual void Close() = 0;
     virtual void Ping() = 0;
+    // Dropping the copy of each request a line sends back; a link without
+    // line echo ignores it.
+    virtual void SetEchoSuppression(bool) {}
     // Settings under the channel's own group of the program's settings.
     virtual bool LoadSettings(QSettings& settings) = 0;
     virtual bool SaveSettings(QSettings& settings) = 0;
@@ -56,6 +57,11 @@ public:
     // an exchange; a journal reader may change it from there too.
     int Timeout() const { return m_timeout.load(); }
     void SetTimeout(int ms) { m_timeout = ms; }
+
+    // Shown in the view as a second ">>" line under each request sent until
+    // it is set empty again: the plain inner packet of an encrypted request.
+    // Driver thread, as Exchange.
+    void SetShownInner(const QByteArray& inner) { m_shownInner = inner; }
 
     void LogData(const QString& prefix, const QByteArray& bytes, bool flush = false);
     void LogComment(const QString& text);
@@ -116,26 +122,16 @@ protected:
     // Raises StateChanged when Connected() now differs from previous; from
     // another thread the call waits until the main thread has handled it.
     void NotifyState(bool previous);
-
-private slots:
-    // Main thread: raises the state change handed over by NotifyState.
-    void TellState();
+    // Calls handed to the channel's own (main) thread.
+    TOwnerThreadCall& OwnerThread() const { return *m_ownerThread; }
 
 private:
     // What the exchanges so far showed of the line: whether a frame equal to
     // the request is its echo or may be the answer itself.
     enum TLineEcho { leUnknown, leEchoes, leSilent };
-    struct TStateChange {
-        QString Name;
-        bool Connected = false;
-    };
-
     TKelvoLog m_log;
-    // A state change from another thread, handed over and confirmed under
-    // the lock, so that a thread sanitizer sees the hand-over both ways.
-    std::mutex m_stateLock;
-    std::condition_variable m_stateTold;
-    std::optional<TStateChange> m_stateToTell;
+    TOwnerThreadCall* m_ownerThread;
     std::atomic<int> m_timeout{kDefaultTimeout};
     std::atomic<int> m_lineEcho{leUnknown};
+    QByteArray m_shownInner;
 };

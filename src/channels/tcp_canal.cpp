@@ -1,6 +1,6 @@
 #include "channels/tcp_canal.h"
 
-#include "channels/owner_thread_post.h"
+#include "channels/owner_thread_call.h"
 #include "channels/tcp_client.h"
 #include "protocol/device_info.h"
 #include "protocol/exceptions.h"
@@ -39,8 +39,7 @@ struct TPendingWrite {
 } // namespace
 
 TKelvoTCPCanal::TKelvoTCPCanal(QObject* parent)
-    : TKelvoCanal(parent), m_server(new QTcpServer(this)), m_keepAlive(new QTimer(this)),
-      m_post(new TOwnerThreadPost(this))
+    : TKelvoCanal(parent), m_server(new QTcpServer(this)), m_keepAlive(new QTimer(this))
 {
     // The events' arguments, for queued connections and signal spies.
     qRegisterMetaType<TKelvoTCPClient*>();
@@ -125,6 +124,7 @@ bool TKelvoTCPCanal::SetListening(bool on)
 {
     m_server->close();
     m_listenError.clear();
+    m_limitHits = 0;
     if (!on)
         return true;
     const QHostAddress host(m_address);
@@ -141,8 +141,21 @@ bool TKelvoTCPCanal::SetListening(bool on)
     return false;
 }
 
+void TKelvoTCPCanal::SetMaxConnections(int most)
+{
+    m_maxConnections = most >= 1 && most <= kMostMaxConnections ? most : kDefaultMaxConnections;
+}
+
+int TKelvoTCPCanal::MaxConnectionsSetting(QSettings& settings)
+{
+    bool ok = false;
+    const int most = settings.value(kGroup + QStringLiteral("/MaxConnections")).toInt(&ok);
+    return ok && most >= 1 && most <= kMostMaxConnections ? most : kDefaultMaxConnections;
+}
+
 bool TKelvoTCPCanal::LoadSettings(QSettings& settings)
 {
+    SetMaxConnections(MaxConnectionsSetting(settings));
     settings.beginGroup(kGroup);
     QString port = settings.value(QStringLiteral("Port")).toString().trimmed();
     QString address = settings.value(QStringLiteral("IP")).toString().trimmed();
@@ -196,6 +209,7 @@ bool TKelvoTCPCanal::ReadConfig(QSettings& settings, const QString& section)
     bool ok = false;
     const int timeout = settings.value(kGroup + QStringLiteral("/Timeout"), kTcpTimeout).toInt(&ok);
     SetTimeout(ok ? timeout : kTcpTimeout);
+    SetMaxConnections(MaxConnectionsSetting(settings));
     m_address = address.isEmpty() ? kAnyAddress : address;
     m_port = port <= 65535 ? quint16(port) : 0;
     SetWanted(id, name);
@@ -242,21 +256,35 @@ void TKelvoTCPCanal::SetCurrentClient(TKelvoTCPClient* client)
 
 bool TKelvoTCPCanal::MakeRoom()
 {
+    // The oldest connection that never said who it is; else the identified
+    // one idle longest. The current one always stays.
+    TKelvoTCPClient* leaving = nullptr;
     for (TKelvoTCPClient* client : std::as_const(m_clients)) {
-        if (client == m_current || client->Identified())
+        if (client == m_current)
             continue;
-        LogMessage(client->Info().DisplayText() + QStringLiteral(" >> соединение закрыто: слишком много соединений"));
-        client->Abort();
-        OnLost(client);
-        return true;
+        if (!client->Identified()) {
+            leaving = client;
+            break;
+        }
+        if (!leaving || client->IdleMs() > leaving->IdleMs())
+            leaving = client;
     }
-    return false;
+    if (!leaving)
+        return false;
+    ++m_limitHits;
+    LogMessage(leaving->Info().DisplayText() + QStringLiteral(" >> соединение закрыто: слишком много соединений"));
+    leaving->Abort();
+    OnLost(leaving);
+    return true;
 }
 
 void TKelvoTCPCanal::OnNewConnection()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-        if (m_clients.size() >= kMaxClients && !MakeRoom()) {
+        while (m_clients.size() >= m_maxConnections && MakeRoom()) {
+        }
+        if (m_clients.size() >= m_maxConnections) {
+            ++m_limitHits;
             LogMessage(socket->peerAddress().toString() +
                        QStringLiteral(" >> соединение отклонено: слишком много соединений"));
             socket->abort();
@@ -411,7 +439,7 @@ qint64 TKelvoTCPCanal::WriteToCurrent(const QByteArray& bytes, quint64& serial)
 
 void TKelvoTCPCanal::CloseLater(quint64 serial)
 {
-    m_post->Post([this, serial] {
+    OwnerThread().Post([this, serial] {
         if (TKelvoTCPClient* client = FindClient(serial)) {
             client->Abort();
             OnLost(client);
@@ -434,7 +462,7 @@ bool TKelvoTCPCanal::SendBytes(const QByteArray& bytes, QString& failure)
     if (QThread::currentThread() == thread())
         write();
     else
-        m_post->Post(write);
+        OwnerThread().Post(write);
 
     // The main thread may be held up; it is never waited for without end.
     const auto wait = std::chrono::milliseconds(qMax(1000, Timeout()));

@@ -20,7 +20,6 @@
 #include <mutex>
 
 class QTcpServer;
-class TOwnerThreadPost;
 class QTimer;
 class TKelvoTCPClient;
 
@@ -37,9 +36,12 @@ public:
     static constexpr int kKeepAliveTickMs = 1000;
     // A current connection silent this long gets a zero byte.
     static constexpr int kKeepAliveIdleMs = 90000;
-    // At most this many connections at once; beyond it a connection that
-    // never said who it is makes room, or the new one is refused.
-    static constexpr int kMaxClients = 64;
+    // At most this many connections at once (the setting TCP/MaxConnections).
+    // Beyond it a connection that never said who it is makes room, else the
+    // identified one idle longest (never the current one), else the new
+    // one is refused.
+    static constexpr int kDefaultMaxConnections = 256;
+    static constexpr int kMostMaxConnections = 65535;
     // Bytes of one read outside an exchange that are looked at; the rest of
     // that read is dropped.
     static constexpr qsizetype kUnsolicitedRead = 255;
@@ -60,15 +62,26 @@ public:
     void Close() override {}
     // A zero byte to every identified connection but the current one.
     void Ping() override;
-    // "Port" and "IP" of the group TCP. An empty port is "0", an empty
-    // address "0.0.0.0"; the server listens only when neither is.
+    // "Port", "IP" and "MaxConnections" of the group TCP. An empty port is
+    // "0", an empty address "0.0.0.0"; the server listens only when neither
+    // is.
     bool LoadSettings(QSettings& settings) override;
     // Stops listening and stores "Port" and "IP" (removing a value that is
     // "0" or "0.0.0.0"); the caller starts listening again.
     bool SaveSettings(QSettings& settings) override;
-    // "IP", "Port", "ClientID" and "ClientName" of the section, "Timeout" of
-    // the group TCP (30000 when absent); then listens.
+    // "IP", "Port", "ClientID" and "ClientName" of the section, "Timeout"
+    // (30000 when absent) and "MaxConnections" of the group TCP; then
+    // listens.
     bool ReadConfig(QSettings& settings, const QString& section);
+
+    // --- the connection limit (main thread)
+    int MaxConnections() const { return m_maxConnections; }
+    // Values outside 1..kMostMaxConnections keep the default.
+    void SetMaxConnections(int most);
+    // TCP/MaxConnections of the program's settings, or the default.
+    static int MaxConnectionsSetting(QSettings& settings);
+    // Connections closed to make room or refused since listening started.
+    int LimitHits() const { return m_limitHits; }
 
     // --- the server (main thread)
     // Port 0 listens on a free port, which then becomes the port.
@@ -104,6 +117,9 @@ protected:
     bool SendBytes(const QByteArray& bytes, QString& failure) override;
     TArrival ReadArrived(QByteArray& into, qsizetype max, const QDeadlineTimer& deadline) override;
     TFrameReceiver::TVariant ReceiverVariant() const override { return TFrameReceiver::rvTcp; }
+    // A socket never sends the request back: a frame equal to it is the
+    // answer (a controller with ID 0 agreeing to the offered packet size).
+    bool LineMayEcho() const override { return false; }
     void TraceComment(const QString& comment) override;
     void TraceRequest(const QByteArray& request, const QString& comment) override;
     void TraceSendFailure(const QByteArray& request, const QString& failure) override;
@@ -130,12 +146,12 @@ private:
 
     QTcpServer* m_server;
     QTimer* m_keepAlive;
-    // The driver thread's writes and closes, handed to this object's thread.
-    TOwnerThreadPost* m_post;
     QString m_address = QStringLiteral("0.0.0.0");
     quint16 m_port = 0;
     QString m_listenError;
 
+    int m_maxConnections = kDefaultMaxConnections;
+    int m_limitHits = 0;
     QList<TKelvoTCPClient*> m_clients; // in the order accepted
     TKelvoTCPClient* m_current = nullptr;
     std::atomic<bool> m_hasCurrent{false};

@@ -1,11 +1,13 @@
 #include "driver/batch_runner.h"
 
+#include "channels/owner_thread_call.h"
 #include "driver/action.h"
-#include "driver/main_thread_call.h"
 #include "driver/running_batch.h"
 #include "driver/session.h"
 #include "protocol/error_codes.h"
 #include "protocol/exceptions.h"
+
+#include <utility>
 
 namespace {
 
@@ -14,8 +16,8 @@ constexpr int kMaxSessionRestarts = 2;
 
 } // namespace
 
-TBatchRunner::TBatchRunner(TRunningBatch& batch, TMainThreadCall& mainThread, TSession& session,
-                           const TErrorTexts& texts, TMessage message)
+TBatchRunner::TBatchRunner(TRunningBatch& batch, TOwnerThreadCall& mainThread, TSession& session, const TErrorTexts& texts,
+                           TMessage message)
     : m_batch(batch), m_mainThread(mainThread), m_session(session), m_texts(texts), m_message(std::move(message))
 {
 }
@@ -26,9 +28,52 @@ void TBatchRunner::SetPosition(int position)
     m_batch.SetPosition(position);
 }
 
+int TBatchRunner::NextToRun(const TActionList* list, bool skip) const
+{
+    for (int next = m_pos + 1; next < list->Count(); ++next)
+        if (!skip || list->At(next)->AlwaysRun())
+            return next;
+    return -1;
+}
+
+bool TBatchRunner::CallBefore(TAction* action)
+{
+    if (m_early.Position == m_pos) {
+        const TEarlyBefore early = std::exchange(m_early, TEarlyBefore());
+        if (early.Error)
+            std::rethrow_exception(early.Error);
+        return early.Result;
+    }
+    m_early = TEarlyBefore();
+    return m_mainThread.Call([action] { return action->callBefore(); });
+}
+
+bool TBatchRunner::CallAfter(TAction* action, TActionList* list, int next)
+{
+    TAction* following = next >= 0 ? list->At(next) : nullptr;
+    TEarlyBefore early;
+    const bool goOn = m_mainThread.Call([action, following, next, &early] {
+        if (!action->callAfter())
+            return false;
+        if (following) {
+            // Its failure belongs to its own step: kept, and raised there.
+            early.Position = next;
+            try {
+                early.Result = following->callBefore();
+            } catch (...) {
+                early.Error = std::current_exception();
+            }
+        }
+        return true;
+    });
+    m_early = early;
+    return goOn;
+}
+
 void TBatchRunner::Run(TActionList* list)
 {
     m_batch.SetListError(QString());
+    m_early = TEarlyBefore();
     int failures = 0;
     // Session starts in a row without the step after them getting through.
     int restarts = 0;
@@ -41,7 +86,7 @@ void TBatchRunner::Run(TActionList* list)
             continue;
         }
         try {
-            if (!m_mainThread.Call([action] { return action->callBefore(); }))
+            if (!CallBefore(action))
                 break;
             std::exception_ptr passOn;
             try {
@@ -59,12 +104,16 @@ void TBatchRunner::Run(TActionList* list)
             } catch (...) {
                 passOn = std::current_exception();
             }
-            const bool stop = !m_mainThread.Call([action] { return action->callAfter(); });
+            // The next step is known only when this one went through with
+            // its session standing; otherwise its hook waits for its turn.
+            const int next = passOn || !m_session.Started() ? -1 : NextToRun(list, skip);
+            const bool stop = !CallAfter(action, list, next);
             if (passOn)
                 std::rethrow_exception(passOn);
             if (stop)
                 break;
             if (!m_session.Started()) {
+                m_early = TEarlyBefore();
                 // A controller that lapses the session again and again would
                 // have it restarted without end.
                 if (failures >= 2 || restarts >= kMaxSessionRestarts)
@@ -126,8 +175,7 @@ void TBatchRunner::FireOnActionEnd(TActionList* list)
         } catch (const EKelvoException& e) {
             m_batch.AddListError(QStringLiteral("<TKelvoDriver.Execute, FireOnActionEnd> ") + e.Message());
         } catch (const std::exception& e) {
-            m_batch.AddListError(QStringLiteral("<TKelvoDriver.Execute, FireOnActionEnd> ") +
-                                 QString::fromLocal8Bit(e.what()));
+            m_batch.AddListError(QStringLiteral("<TKelvoDriver.Execute, FireOnActionEnd> ") + QString::fromLocal8Bit(e.what()));
         }
         return true;
     });

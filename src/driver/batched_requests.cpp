@@ -14,10 +14,13 @@ QString NoCommandText()
 }
 
 TBatchEnd SendBatched(TExchanger& exchanger, int count, int addrMode, const QString& caption, const TAddItem& add,
-                      const TTakeAnswer& take, TBatchProgress& progress, const std::function<void()>& afterExchange)
+                      const TTakeAnswer& take, TBatchProgress& progress, const std::function<void()>& afterExchange,
+                      const std::function<void()>& betweenRequests)
 {
     bool stalled = false;
-    while (progress.Answered < count) {
+    for (bool first = true; progress.Answered < count; first = false) {
+        if (!first && betweenRequests)
+            betweenRequests();
         TkhParser& p = exchanger.BuildRequest(addrMode);
         int added = 0;
         for (int i = progress.Answered; i < count; ++i) {

@@ -45,8 +45,10 @@ using TTakeAnswer = std::function<TTake(TkhCommand& answer, int item)>;
 
 // Sends items [progress.Answered, count) in as few requests as they fit
 // into. After each exchange afterExchange runs (a busy controller is asked
-// again there). An answer that handles no item twice in a row raises
-// "Устройство не ответило ни на одну команду запроса".
+// again there); before each request but the first, betweenRequests (a stop
+// is looked for there, progress told). An answer that handles no item twice
+// in a row raises "Устройство не ответило ни на одну команду запроса".
 TBatchEnd SendBatched(TExchanger& exchanger, int count, int addrMode, const QString& caption, const TAddItem& add,
                       const TTakeAnswer& take, TBatchProgress& progress,
-                      const std::function<void()>& afterExchange = {});
+                      const std::function<void()>& afterExchange = {},
+                      const std::function<void()>& betweenRequests = {});

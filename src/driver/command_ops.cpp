@@ -26,8 +26,20 @@ bool AnswerCarriesNoValues(int code)
 
 int TCommandOps::ReadTable(int table, QList<TTableRec>& recs, const QString& caption, QString& errText)
 {
-    const auto add = [&recs, table](TkhParser& p, int i) {
-        return p.BeginCommand(6) && p.AddInteger(table) && p.AddInteger(recs[i].RecNo);
+    TTableRead read;
+    read.Table = table;
+    read.Count = int(recs.size());
+    read.RecNo = [&recs](int i) { return recs[i].RecNo; };
+    read.Make = [&recs](int i) { return recs[i]; };
+    read.Took = [&recs](TTableRec& rec, int i) { recs[i] = std::move(rec); };
+    return ReadTable(read, caption, errText);
+}
+
+int TCommandOps::ReadTable(const TTableRead& read, const QString& caption, QString& errText)
+{
+    const int table = read.Table;
+    const auto add = [&read, table](TkhParser& p, int i) {
+        return p.BeginCommand(6) && p.AddInteger(table) && p.AddInteger(read.RecNo(i));
     };
     // A busy controller (101) is asked again after a pause, other errors at
     // once; ten sends in all.
@@ -44,11 +56,11 @@ int TCommandOps::ReadTable(int table, QList<TTableRec>& recs, const QString& cap
             } else if (send >= kTableSends) {
                 return; // read what came
             }
-            m_x.Resend(caption);
+            m_x.Renew(caption);
         }
     };
-    const auto take = [&recs, table](TkhCommand& cmd, int i) {
-        TTableRec& rec = recs[i];
+    const auto take = [&read, table](TkhCommand& cmd, int i) {
+        TTableRec rec = read.Make(i);
         for (int j = 0; j < rec.Fields.size(); ++j) {
             TValue& field = rec.Fields[j];
             const TArgPtr arg = cmd.PeekArg();
@@ -70,11 +82,13 @@ int TCommandOps::ReadTable(int table, QList<TTableRec>& recs, const QString& cap
             field.ValType = type;
             field.Value.SetSingle(v);
         }
+        read.Took(rec, i);
         return TTake::Next;
     };
     TBatchProgress progress;
     try {
-        if (SendBatched(m_x, int(recs.size()), 4, caption, add, take, progress, repeat) == TBatchEnd::NoRoom)
+        if (SendBatched(m_x, read.Count, 4, caption, add, take, progress, repeat, read.BetweenRequests) ==
+            TBatchEnd::NoRoom)
             throw EKelvoException(NoRoomText());
     } catch (const EKelvoException& e) {
         errText = e.Message();

@@ -28,13 +28,13 @@ TkhAddress TDestination::AddressFor(int mode) const
 {
     std::lock_guard lock(m_mutex);
     switch (mode) {
-    case 0:
+    case amBroadcast:
         return TkhAddress::Broadcast();
-    case 1:
+    case amBroadcastAnswer:
         return TkhAddress::BroadcastAnswer();
-    case 2:
+    case amNetwork:
         return TkhAddress::Network(m_deviceId);
-    case 3:
+    case amDeviceLogical:
         return TkhAddress::DeviceId(m_deviceId, m_logicalNumber);
     default:
         if (m_explicit)

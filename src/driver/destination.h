@@ -17,9 +17,8 @@ public:
     // goes back to the device ID.
     void SetExplicitAddress(const std::optional<TkhAddress>& address);
 
-    // 0 broadcast, 1 broadcast with answer, 2 network address, 3 device ID
-    // and logical number, 4 (and anything else) the current destination: the
-    // explicit address, else the device ID when there is one, else 1.
+    // amCurrent (and anything unknown) is the explicit address, else the
+    // device ID when there is one, else the broadcast with answer.
     TkhAddress AddressFor(int mode) const;
 
 private:

@@ -35,6 +35,19 @@ TkhParser& TExchanger::BuildRequest(int addrMode, bool advance)
     return m_inner;
 }
 
+bool TExchanger::FitsEmptyRequest(int addrMode, const std::function<bool(TkhParser&)>& add) const
+{
+    TkhParser frame;
+    frame.Init(QByteArray(), TkhParser::pmFrame, 2 * m_session.PacketSize());
+    frame.WriteAddress(m_destination.AddressFor(addrMode));
+    frame.WriteSeq(false);
+    if (!m_secureOn)
+        return add(frame);
+    TkhParser inner;
+    inner.Init(QByteArray(), TkhParser::pmInner, SecureInnerSize(frame.Room()));
+    return add(inner);
+}
+
 void TExchanger::StartFrame(const TkhAddress& address, int seq)
 {
     m_main.Init(QByteArray(), TkhParser::pmFrame, 2 * m_session.PacketSize());
@@ -53,13 +66,17 @@ bool TExchanger::Exchange(const QString& caption)
     return Transact(caption);
 }
 
-bool TExchanger::Resend(const QString& caption)
+bool TExchanger::Renew(const QString& caption)
 {
-    if (!m_secureRequest)
-        return Transact(caption);
-    // The session the request was encrypted for is gone with its answer.
-    StartFrame(m_requestAddress, m_requestSeq);
-    return SecureExchange(caption);
+    StartFrame(m_requestAddress, m_seqBit ? nbMinus : nbPlus);
+    m_seqBit = !m_seqBit;
+    if (m_secureRequest)
+        return SecureExchange(caption);
+    // The same capacity as the request had: its commands fit again.
+    m_main.AddCommandsOf(m_request);
+    m_main.Finish();
+    m_request = m_main.Bytes();
+    return Transact(caption);
 }
 
 bool TExchanger::Transact(const QString& caption)
@@ -69,8 +86,6 @@ bool TExchanger::Transact(const QString& caption)
     for (int mismatches = 0;;) {
         QByteArray answer;
         const bool received = m_channel->Exchange(m_request, answer, caption);
-        if (!m_innerTrace.isEmpty())
-            AddViewLine(QStringLiteral(">>"), m_innerTrace);
         if (!received)
             throw ENoLinkException(kNoLinkText);
         m_session.MarkStarted();

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 class TKelvoCanal;
 class TRunningBatch;
@@ -32,12 +33,17 @@ public:
     void SetSecure(bool on) { m_secureOn = on; }
     bool Secure() const { return m_secureOn; }
     TCrypt& Crypt() { return m_crypt; }
+    const TCrypt& Crypt() const { return m_crypt; }
 
     // --- driver thread
     // Starts a new request for the addressing mode and returns the builder
     // to add its commands to (the inner packet's in secure mode). advance
     // flips the sequence bit (every request but a repeat does).
     TkhParser& BuildRequest(int addrMode, bool advance = true);
+    // Whether what add writes fits into an empty request for the addressing
+    // mode (the inner packet's room in secure mode); nothing is sent and
+    // the sequence bit stays.
+    bool FitsEmptyRequest(int addrMode, const std::function<bool(TkhParser&)>& add) const;
     // Closes the request, sends it and waits for the answer. Raises
     // ENoLinkException without an answer, "Рассинхронизация пакетов" on a
     // second sequence mismatch and the protected-mode text on class 16. A
@@ -47,10 +53,12 @@ public:
     // выполнена в данной ситуации"; an answer that does not decrypt counts
     // as none.
     bool Exchange(const QString& caption);
-    // Sends the request of the last Exchange again, the same bytes (a busy
-    // controller is asked again this way); in secure mode the same inner
-    // packet, encrypted for the session in force.
-    bool Resend(const QString& caption);
+    // Sends the request of the last Exchange again as a new request: the
+    // same commands under the next sequence nibble (a busy controller is
+    // asked again this way; the same nibble would make it a repeat, which a
+    // controller answers with its last answer). In secure mode the same
+    // inner packet, encrypted for the session in force.
+    bool Renew(const QString& caption);
     // True when the answer carries no error code; code receives the first one
     // ("SyncErr" for a sequence mismatch). Every code but class 15 adds the
     // step message to the batch's error text. The reader then stands at the
@@ -100,6 +108,4 @@ private:
     TkhParser m_inner;
     bool m_innerClosed = false;
     TkhParser m_innerAnswer;
-    // Shown as the inner request with each send of a secure exchange.
-    QByteArray m_innerTrace;
 };

@@ -2,6 +2,7 @@
 
 #include "channels/canal_factory.h"
 #include "channels/kelvo_canal.h"
+#include "driver/no_event_loop.h"
 #include "driver/secure_settings.h"
 #include "protocol/exceptions.h"
 
@@ -31,6 +32,7 @@ TKelvoDriver::TKelvoDriver(int channelKind, const QString& errorsIni, QObject* p
     m_exchanger.SetChannel(m_channel.get());
     m_thread = QThread::create([this] { ThreadBody(); });
     m_thread->setObjectName(QStringLiteral("KelvoDriver"));
+    m_thread->setEventDispatcher(new TNoEventLoop);
     m_thread->start();
 }
 
@@ -74,7 +76,7 @@ bool TKelvoDriver::WaitIdle(int timeoutMs)
 void TKelvoDriver::RefuseWhileBusy() const
 {
     if (IsBusy())
-        throw EKelvoException(QStringLiteral("Драйвер занят"));
+        throw EDriverBusy();
 }
 
 void TKelvoDriver::SetChannelKind(int kind)
@@ -99,23 +101,16 @@ void TKelvoDriver::ThreadBody()
     while (TActionList* list = m_batch.WaitForBatch()) {
         m_runner.Run(list);
         m_destination.SetExplicitAddress(std::nullopt);
-        // By name and under the batch lock, as TMainThreadCall posts its calls.
-        m_batch.Finish([this] { QMetaObject::invokeMethod(this, "TellBatchFinished", Qt::QueuedConnection); });
+        // Posted under the batch lock: the end is told after the batch is let go.
+        m_batch.Finish([this] { m_mainThread.Post([this] { emit BatchFinished(); }); });
         if (m_batch.Stopping())
             return;
     }
 }
 
-void TKelvoDriver::TellBatchFinished()
-{
-    // Taking the batch lock orders this call after its post, which Qt's queue
-    // does out of a thread sanitizer's sight.
-    (void)m_batch.IsBusy();
-    emit BatchFinished();
-}
-
 bool TKelvoDriver::SetPassword(const QString& password)
 {
+    RefuseWhileBusy();
     if (password.isEmpty()) {
         Crypt().ClearKey();
         SetSecure(false);
@@ -125,6 +120,17 @@ bool TKelvoDriver::SetPassword(const QString& password)
         return false;
     SetSecure(true);
     return true;
+}
+
+void TKelvoDriver::SetSecure(bool on)
+{
+    RefuseWhileBusy();
+    m_exchanger.SetSecure(on);
+}
+
+bool TKelvoDriver::HasKey() const
+{
+    return !m_exchanger.Crypt().HasNoKey();
 }
 
 QString TKelvoDriver::LoadMasterKey(QSettings& settings)

@@ -3,7 +3,7 @@
 // over the channel. It owns the channel and the parts that do the work:
 //   TRunningBatch    the batch handed over and its error text (running_batch.h)
 //   TBatchRunner     steps, hooks, failures, session restarts (batch_runner.h)
-//   TMainThreadCall  hooks run on the main thread (main_thread_call.h)
+//   TOwnerThreadCall hooks and batch ends handed to the main thread
 //   TSession, TDestination  session mark, packet size, addressing
 //   TExchanger       requests, the exchange procedure, answers (exchanger.h)
 //   TRegisterOps, TCommandOps  register, table and command operations
@@ -12,11 +12,11 @@
 // raw requests, Exchanger().
 
 #include "driver/action.h"
+#include "channels/owner_thread_call.h"
 #include "driver/batch_runner.h"
 #include "driver/command_ops.h"
 #include "driver/destination.h"
 #include "driver/exchanger.h"
-#include "driver/main_thread_call.h"
 #include "driver/module_ops.h"
 #include "driver/register_ops.h"
 #include "driver/running_batch.h"
@@ -70,11 +70,15 @@ public:
 
     // Secure mode. A password switches it on with the password's key; an
     // empty one clears the key and switches it off. False, and nothing
-    // changed, for a character code page 1251 lacks.
+    // changed, for a character code page 1251 lacks. Both raise "Драйвер
+    // занят" while a batch runs: the worker encrypts with the key.
     bool SetPassword(const QString& password);
     bool Secure() const { return m_exchanger.Secure(); }
-    void SetSecure(bool on) { m_exchanger.SetSecure(on); }
-    // The cipher: keys, the pending new password, the session.
+    void SetSecure(bool on);
+    // A key is in force (secure mode may still be off).
+    bool HasKey() const;
+    // The cipher: keys, the pending new password, the session. The main
+    // thread touches it only while no batch runs.
     TCrypt& Crypt() { return m_exchanger.Crypt(); }
     // The device master key from the settings (secure_settings.h); the error
     // text, empty when the key was read or the built-in one applies.
@@ -105,10 +109,6 @@ signals:
     // Every batch's end, after its handler; for waiting tools and tests.
     void BatchFinished();
 
-private slots:
-    // Main thread: the end of a batch, posted by the driver thread.
-    void TellBatchFinished();
-
 private:
     void ThreadBody();
     void RefuseWhileBusy() const;
@@ -118,7 +118,7 @@ private:
     TErrorTexts m_errorTexts;
 
     TRunningBatch m_batch;
-    TMainThreadCall m_mainThread;
+    TOwnerThreadCall m_mainThread;
     TSession m_session;
     TDestination m_destination;
     TExchanger m_exchanger{m_session, m_destination, m_batch, m_errorTexts};

@@ -27,7 +27,7 @@ const QString kNoValue = QStringLiteral("<нет значения>");
 QByteArray InnerRequest(const std::function<bool(TkhParser&)>& add)
 {
     TkhParser p;
-    p.Init(QByteArray(), TkhParser::pmInner, 2 * TModuleOps::kInnerRequestBytes);
+    p.Init(QByteArray(), TkhParser::pmInner, TModuleOps::kInnerRequestSize);
     if (!add(p) || !p.FinishInner())
         Fail(QStringLiteral("Не удалось сформировать вложенный запрос"));
     return p.Bytes();
@@ -40,7 +40,7 @@ struct TInnerReader {
 
     TInnerReader(const QByteArray& inner, int code)
     {
-        Parser.Init(inner, TkhParser::pmInner, 2 * TModuleOps::kInnerAnswerBytes);
+        Parser.Init(inner, TkhParser::pmInner, TModuleOps::kInnerAnswerSize);
         Parser.SetPositioned();
         First = Parser.NextCommand();
         if (!First || First->Code() != code)
@@ -195,7 +195,7 @@ QList<TCmdRec> TModuleOps::ModExchange(const QByteArray& inner, quint64 moduleId
     if (!answer.Failure.isEmpty())
         Fail(answer.Failure);
     TkhParser r;
-    r.Init(answer.Inner, TkhParser::pmInner, 2 * kInnerAnswerBytes);
+    r.Init(answer.Inner, TkhParser::pmInner, kInnerAnswerSize);
     r.SetPositioned();
     QList<TCmdRec> out;
     while (out.size() < kMaxInnerCommands) {

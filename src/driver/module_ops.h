@@ -17,9 +17,11 @@ class TModuleOps {
 public:
     // Between two status polls.
     static constexpr int kPollPauseMs = 50;
-    // The inner request's builder size; the inner answer is read with 200.
-    static constexpr int kInnerRequestBytes = 80;
-    static constexpr int kInnerAnswerBytes = 200;
+    // The inner request's builder size in nibbles, the reserve included: 73
+    // nibbles of commands, 40 bytes once closed. The inner answer is read
+    // with 200.
+    static constexpr int kInnerRequestSize = 80;
+    static constexpr int kInnerAnswerSize = 200;
     // Commands read from one inner answer at most.
     static constexpr int kMaxInnerCommands = 100;
 
@@ -36,7 +38,7 @@ public:
     // Sends a prepared inner request (commands and end nibble) and returns
     // the module's answer commands, every argument read by its own kind and
     // a code in the command's ErrText. A status other than 4 raises its text.
-    QList<TCmdRec> ModExchange(const QByteArray& inner, quint64 moduleId, const QString& caption, int addrMode = 4);
+    QList<TCmdRec> ModExchange(const QByteArray& inner, quint64 moduleId, const QString& caption, int addrMode = amCurrent);
 
 private:
     // The inner answer (status 4), or why there is none.

@@ -1,6 +1,7 @@
 #include "driver/register_ops.h"
 
 #include "driver/exchanger.h"
+#include "driver/running_batch.h"
 #include "protocol/exceptions.h"
 #include "protocol/value_encoding.h"
 
@@ -84,14 +85,21 @@ bool TRegisterOps::ReadRegImpl(TRegRec& rec, const QString& caption, bool anyTyp
     if (!m_x.CheckAnswer(rec.ErrText))
         return false;
     rec.Value.SetSingle(0);
+    // An answer without the value fails with a text, as a code does: in the
+    // record and in the batch.
+    const auto fail = [this, &rec](const QString& text) {
+        rec.ErrText = text;
+        m_x.Batch().AddListError(text);
+        return false;
+    };
     const auto cmd = m_x.Reader().NextCommand();
     if (!cmd)
-        return false;
+        return fail(QStringLiteral("Отсутствует код команды в ответе"));
     const TArgPtr addr = cmd->NextArg();
     if (!addr || addr->Kind() != TArgKind::RegAddr)
-        return false;
+        return fail(QStringLiteral("Ошибка при парсинге адреса регистра"));
     if (!ReadFirstValue(*cmd, static_cast<const TkhRegAddr*>(addr.get())->Addr[0], rec, anyType))
-        return false;
+        return fail(QStringLiteral("Ошибка при парсинге значения регистра %1").arg(rec.Addr[0]));
     AppendValues(*cmd, rec, anyType);
     return true;
 }
@@ -168,11 +176,16 @@ bool TRegisterOps::WriteRegs(TRegArray& recs, const QString& caption, TBatchProg
     at = TBatchProgress();
     if (recs.isEmpty())
         return true;
-    for (const TRegRec& rec : recs)
-        CheckWritable(rec);
     const auto add = [&recs](TkhParser& p, int i) {
         return p.BeginCommand(2) && p.AddRegAddr(recs[i].Addr) && p.AddValue(recs[i].Value.Item(0), recs[i].ValType);
     };
+    // Every value is checked and packed before the first goes out: a list
+    // is written whole or not at all.
+    for (int i = 0; i < recs.size(); ++i) {
+        CheckWritable(recs[i]);
+        if (!m_x.FitsEmptyRequest(recs[0].AddrMode, [&add, i](TkhParser& p) { return add(p, i); }))
+            throw EKelvoException(RegisterValueError(recs[i], kNoRoomForValue));
+    }
     const auto take = [&recs](TkhCommand& cmd, int i) {
         if (cmd.Code() == 1)
             return TTake::EndOfAnswer;

@@ -16,7 +16,8 @@ public:
     explicit TRegisterOps(TExchanger& exchanger) : m_x(exchanger) {}
 
     // Values under ValType into Value, or the answer's code into ErrText
-    // (false). False too when the answer holds no value of that type.
+    // (false). An answer that holds no value of that type fails too, with
+    // its text in ErrText and in the batch's error text.
     bool ReadReg(TRegRec& rec, const QString& caption);
     // As ReadReg with every value read by its own kind; ValType gets the
     // kind found.
@@ -32,8 +33,9 @@ public:
     // A value the wire cannot carry raises its register's error.
     bool WriteReg(TRegRec& rec, const QString& caption);
     // Per record the code it was answered with, empty when written. Every
-    // value is checked before anything is sent; one the wire cannot carry
-    // raises its register's error. False when the session lapsed.
+    // value is checked and packed before anything is sent; one the wire
+    // cannot carry, or that fits no request, raises its register's error.
+    // False when the session lapsed.
     bool WriteRegs(TRegArray& recs, const QString& caption, TBatchProgress* progress = nullptr);
 
 private:

@@ -6,7 +6,7 @@ void TRunningBatch::Take(std::unique_ptr<TActionList>&& batch)
 {
     std::lock_guard lock(m_lock);
     if (m_batch)
-        throw EKelvoException(QStringLiteral("Драйвер занят"));
+        throw EDriverBusy();
     m_batch = std::move(batch);
     m_position = 0;
     m_wake.notify_all();

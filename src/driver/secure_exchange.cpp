@@ -2,7 +2,7 @@
 // as an inner packet, closed with a CRC and encrypted into command 99; the
 // answer's 99 brings the next session value and the encrypted inner answer.
 // A controller that rejects the session (4, 7) gets one new session set-up
-// and the same inner packet again.
+// and the same inner packet again; the batch's error text is cleared for it.
 
 #include "driver/exchanger.h"
 
@@ -18,14 +18,22 @@ namespace {
 
 constexpr int kEnvelopeCommand = 99;
 
-// The inner request shown with every send of one secure round.
+// The inner request shown under every send of one secure round.
 class TInnerTrace {
 public:
-    TInnerTrace(QByteArray& slot, const QByteArray& inner) : m_slot(slot) { m_slot = inner; }
-    ~TInnerTrace() { m_slot.clear(); }
+    TInnerTrace(TKelvoCanal* channel, const QByteArray& inner) : m_channel(channel)
+    {
+        if (m_channel)
+            m_channel->SetShownInner(inner);
+    }
+    ~TInnerTrace()
+    {
+        if (m_channel)
+            m_channel->SetShownInner(QByteArray());
+    }
 
 private:
-    QByteArray& m_slot;
+    TKelvoCanal* m_channel;
 };
 
 } // namespace
@@ -39,7 +47,8 @@ bool TExchanger::SecureExchange(const QString& caption)
     // Nothing of an earlier answer may be read as this one's.
     m_innerAnswer.Init(QByteArray(), TkhParser::pmInner, 0);
     m_innerAnswer.SetPositioned();
-    // A rejection and its retry leave the batch's error text as they found it.
+    // A failed set-up's code is raised as the error: its step message is
+    // not added besides.
     const QString errorsBefore = m_batch.ListError();
 
     for (bool retried = false;;) {
@@ -63,7 +72,7 @@ bool TExchanger::SecureExchange(const QString& caption)
         m_main.Finish();
         m_request = m_main.Bytes();
         {
-            const TInnerTrace trace(m_innerTrace, m_inner.Bytes());
+            const TInnerTrace trace(m_channel, m_inner.Bytes());
             Transact(caption);
         }
         const QString code = m_answerCode;
@@ -80,10 +89,11 @@ bool TExchanger::SecureExchange(const QString& caption)
             AddViewLine(QStringLiteral("<<"), m_innerAnswer.Source());
             return true;
         }
-        m_batch.SetListError(errorsBefore);
+        // The second refusal keeps its step message before the text.
         if (retried)
             throw EKelvoException(IsWrongPasswordCode(code) ? QStringLiteral("Пароль неверен")
                                                    : QStringLiteral("Команда не может быть выполнена в данной ситуации"));
+        m_batch.SetListError(QString());
         retried = true;
         m_crypt.ResetSession();
         TkhAddress address = m_requestAddress;

@@ -25,7 +25,6 @@ public:
 
     // Bytes of one request; its capacity in nibbles is twice that.
     int PacketSize() const { return m_packetSize.load(); }
-    int PacketLimit() const { return m_packetLimit.load(); }
     int ProposedPacketSize() const { return m_proposedPacketSize.load(); }
     // A new limit becomes the packet size, and the session is started again
     // to agree on it.

@@ -24,8 +24,9 @@ constexpr int kRecordsPerPacket = 4;
 // eleventh busy answer gives up.
 constexpr int kProbes = 11;
 constexpr int kRaisedTimeoutMs = 10000;
-// Requests in a row that bring no event but only "continue": more than any
-// journal needs, fewer than a controller that never stops would send.
+// Requests in a row that bring no new event (only "continue", or events
+// already read): more than any journal needs, fewer than a controller that
+// never stops would send.
 constexpr int kMaxIdleRequests = 10000;
 
 QString NextNumberError()
@@ -190,6 +191,10 @@ bool TActionReadEvents::ReadByCommand(qint64 count, qint64 lowest)
 {
     TKelvoDriver& d = *Driver();
     d.LogComment(QStringLiteral("Читаем журнал событий"));
+    // A read that goes on from an earlier one must not store its events again.
+    if (m_stored.isEmpty())
+        for (int i = 0; i < m_db->EventCount(); ++i)
+            m_stored.insert(m_db->Event(i)->Number);
     const qint64 readBefore = m_read;
     int emptyAnswers = 0;
     int idle = 0;
@@ -214,10 +219,7 @@ bool TActionReadEvents::ReadByCommand(qint64 count, qint64 lowest)
                     Progress();
                     return true; // no more events for this request
                 }
-                // The controller stopped looking: go on from its number, which
-                // must move, or the walk would never end.
-                if (next == from && m_read == storedBefore)
-                    throw EKelvoException(NextNumberError());
+                // The controller stopped looking: go on from its number.
                 m_db->NextEventNumber = qint32(next);
                 break;
             }
@@ -234,6 +236,11 @@ bool TActionReadEvents::ReadByCommand(qint64 count, qint64 lowest)
             TEventRec e;
             ParseEvent(*cmd, *m_db, e);
             e.Number = qint32(id);
+            // An event already read is not stored again, and brings the read
+            // no nearer its end.
+            if (m_stored.contains(e.Number))
+                continue;
+            m_stored.insert(e.Number);
             m_db->AddEvent(e);
             ++m_read;
             // Walking back past the first event leaves nothing to ask for: a
@@ -249,8 +256,11 @@ bool TActionReadEvents::ReadByCommand(qint64 count, qint64 lowest)
             continue;
         }
         emptyAnswers = 0;
+        // A request that brought nothing new counts against the bound; one
+        // that would only be asked again as it stands (the walk did not
+        // move) would be answered alike for ever.
         idle = m_read == storedBefore ? idle + 1 : 0;
-        if (idle > kMaxIdleRequests)
+        if (idle > kMaxIdleRequests || (idle > 0 && m_db->NextEventNumber == from))
             throw EKelvoException(NextNumberError());
         Progress();
     }

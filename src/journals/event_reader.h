@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QSet>
 
 class TJournalProgress;
 class TKelvoDriver;
@@ -59,6 +60,8 @@ protected:
     qint64 m_total = 0;
     qint64 m_read = 0;
     bool m_levels = false;
+    // The numbers of the events in the store: none is stored twice.
+    QSet<qint32> m_stored;
 
 private:
     void BuildEventRequest(qint64 from, qint64 count, bool withFilter);

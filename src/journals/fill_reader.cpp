@@ -25,14 +25,13 @@ struct TPreReg {
     bool Required;
 };
 
-// The registers asked first, in this order. Those from 698 on are not used;
-// they are read by their own kind, so that an unexpected value cannot fail
-// the read.
+// The registers asked first, in this order. Those from 698 on are not used
+// further; an error code on them is no failure, a value of another kind is.
 constexpr TPreReg kPre[] = {
-    {1, vtInteger, true},    {55, vtInteger, true},     {507, vtString, false},    {7, vtInteger, true},
-    {2, vtInteger, true},    {52, vtInt64, true},       {113, vtInteger, true},    {632, vtInt64, false},
-    {698, vtAnswerType, false}, {731, vtAnswerType, false}, {54, vtAnswerType, false}, {367, vtAnswerType, false},
-    {53, vtAnswerType, false},  {695, vtAnswerType, false},
+    {1, vtInteger, true},     {55, vtInteger, true},  {507, vtString, false}, {7, vtInteger, true},
+    {2, vtInteger, true},     {52, vtInt64, true},    {113, vtInteger, true}, {632, vtInt64, false},
+    {698, vtInteger, false},  {731, vtInteger, false}, {54, vtInteger, false}, {367, vtInteger, false},
+    {53, vtInteger, false},   {695, vtString, false},
 };
 enum TPrePosition { ppState, ppVariant, ppName, ppCount, ppWallets, ppId, ppUpdates, ppFirstFillId };
 
@@ -176,46 +175,44 @@ void TActionRead::ReadFills(qint32 start, qint32 count, const QString& device, b
 {
     const qint64 asked = qint64(count) - start;
     qint64 read = 0;
-    QString failure;
-    try {
-        for (qint64 from = start; from < count; from += kFillsPerRead) {
-            CheckAbort();
-            QList<TTableRec> recs;
-            for (qint64 r = from; r < std::min<qint64>(count, from + kFillsPerRead); ++r)
-                recs << FillTableRec(qint32(r));
-            QString err;
-            const int got = Driver()->Commands().ReadTable(kFillTable, recs, kFillsCaption, err);
-            for (int i = 0; i < got; ++i) {
-                const qint64 fillId = withIds ? m_db->FirstFillId + recs[i].RecNo : -1;
-                const bool stored = m_db->AddFill(FillInputOf(recs[i], device, fillId, *m_db));
-                // The journal's own start moves past what is not kept, up to
-                // the first fill kept.
-                if (!stored && m_db->FillCount() == 0)
-                    ++m_db->StartIndex;
-            }
-            read += got;
-            if (m_progress) {
-                m_progress->Post(TJournalProgress::npCount, read);
-                m_progress->Post(TJournalProgress::npPercent, read * 100 / asked);
-            }
-            if (got < recs.size()) {
-                failure = err.isEmpty() ? kFillsFailed : err;
-                break;
-            }
-        }
-    } catch (...) {
-        m_db->WriteLine(QStringLiteral("Считано %1 наливов из %2 имеющихся").arg(read).arg(asked));
-        m_db->WriteLine(QStringLiteral("Отобрано %1 наливов из %2 считанных").arg(m_db->FillCount()).arg(read));
-        throw;
-    }
+    const auto progress = [this, &read, asked] {
+        if (!m_progress)
+            return;
+        m_progress->Post(TJournalProgress::npCount, read);
+        m_progress->Post(TJournalProgress::npPercent, read * 100 / asked);
+    };
+    // Records are asked for as many to a request as fit, and each is stored
+    // as it comes: a journal is never held whole.
+    TTableRead fills;
+    fills.Table = kFillTable;
+    fills.Count = int(asked);
+    fills.RecNo = [start](int i) { return start + i; };
+    fills.Make = [start](int i) { return FillTableRec(start + i); };
+    fills.Took = [&](TTableRec& rec, int) {
+        const qint64 fillId = withIds ? m_db->FirstFillId + rec.RecNo : -1;
+        const bool stored = m_db->AddFill(FillInputOf(rec, device, fillId, *m_db));
+        // The journal's own start moves past what is not kept, up to the
+        // first fill kept.
+        if (!stored && m_db->FillCount() == 0)
+            ++m_db->StartIndex;
+        ++read;
+    };
+    fills.BetweenRequests = [&] {
+        progress();
+        CheckAbort();
+    };
+    QString err;
+    CheckAbort();
+    Driver()->Commands().ReadTable(fills, kFillsCaption, err);
+    progress();
     if (read == 0) {
         m_db->WriteLine(kFillsFailed);
         throw EKnownException(kFillsFailed);
     }
     m_db->WriteLine(QStringLiteral("Считано %1 наливов из %2 имеющихся").arg(read).arg(asked));
     m_db->WriteLine(QStringLiteral("Отобрано %1 наливов из %2 считанных").arg(m_db->FillCount()).arg(read));
-    if (!failure.isEmpty())
-        throw EKelvoException(failure);
+    if (read < asked)
+        throw EKelvoException(err.isEmpty() ? kFillsFailed : err);
 }
 
 bool TActionRead::callAfter()

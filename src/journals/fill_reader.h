@@ -18,9 +18,6 @@ public:
 
 class TActionRead : public TAction {
 public:
-    // Fills asked for with one table read; also how often progress is told.
-    static constexpr int kFillsPerRead = 100;
-
     // progress, when given, gets the fills read so far (npCount) and the
     // share of the journal (npPercent).
     explicit TActionRead(TLocalDB* db, TJournalProgress* progress = nullptr);

@@ -30,7 +30,7 @@ bool SendJournalRequest(TKelvoDriver& driver, const QString& caption, bool (*bus
             throw EKelvoException(QStringLiteral("Команда не может быть выполнена в данной ситуации"));
         driver.SetListError(QString());
         QThread::msleep(kBusyPauseMs);
-        x.Resend(caption);
+        x.Renew(caption);
     }
 }
 

@@ -8,9 +8,10 @@ class TKelvoCanal;
 class TKelvoDriver;
 
 // Sends the request that stands in the exchanger's builder and checks the
-// answer. An answer whose code busy() takes is sent again after 200 ms, ten
-// sends in all, then "Команда не может быть выполнена в данной ситуации";
-// any other code fails with its text. False when the session lapsed: the
+// answer. An answer whose code busy() takes is asked again after 200 ms as
+// a new request (the next sequence nibble), ten sends in all, then "Команда
+// не может быть выполнена в данной ситуации"; any other code fails with its
+// text. False when the session lapsed: the
 // driver starts a new one and runs the action again.
 bool SendJournalRequest(TKelvoDriver& driver, const QString& caption, bool (*busy)(const QString& code));
 

@@ -9,14 +9,6 @@
 #include <QDir>
 #include <QFile>
 
-QString TFuelEncodingTable::NameOf(qint32 code) const
-{
-    for (const TEntry& e : Entries)
-        if (e.Code == code)
-            return e.Name;
-    return QString();
-}
-
 TLocalDB::TLocalDB(const QString& folder)
     : m_folder(folder.isEmpty() ? ProgramFolder() : folder),
       m_log(std::make_unique<TKelvoLog>(QStringLiteral("dmLog"), kLogSizeLimit, m_folder))
@@ -40,7 +32,6 @@ void TLocalDB::AddWallet(qint32 code)
     WriteLine(QStringLiteral("Считан кошелек №%1: %2").arg(position).arg(code));
     TWalletRec w;
     w.Code = code;
-    w.Name = FuelEncoding.NameOf(code).left(kWalletNameLength);
     w.Position = position;
     m_wallets.append(w);
 }

@@ -19,19 +19,9 @@ class TKelvoLog;
 
 struct TWalletRec {
     qint32 Code = 0;
-    QString Name; // up to 20 characters
+    QString Name; // the fuel encoding's name, which nothing fills: empty
     qint32 Position = 0;
     qint32 Reserved = -1;
-};
-
-// Fuel names by code, for the names of wallets. Nothing fills it yet.
-struct TFuelEncodingTable {
-    struct TEntry {
-        QString Name;
-        qint32 Code = 0;
-    };
-    QList<TEntry> Entries;
-    QString NameOf(qint32 code) const;
 };
 
 // A fill as the fill reader hands it over, with the widths it read.
@@ -82,7 +72,6 @@ public:
     using TNotify = std::function<void(TLocalDB&)>;
 
     static constexpr qint64 kLogSizeLimit = 1048576;
-    static constexpr int kWalletNameLength = 20;
     static constexpr int kFillTextLength = 40;
 
     // folder: where the diagnostic log ("logs/") and saved device logs
@@ -105,7 +94,6 @@ public:
     qint64 FirstFillId = -1;
     QString CashName = QStringLiteral("НАЛИЧНЫЕ");
     QString OverfillName = QStringLiteral("ПЕРЕЛИВ");
-    TFuelEncodingTable FuelEncoding;
 
     // --- wallets
     void AddWallet(qint32 code);
@@ -159,7 +147,6 @@ public:
     void WriteHeader(int kind, const QString& text);
     bool LogEnabled() const;
 
-    const QString& Folder() const { return m_folder; }
 
 private:
     QString m_folder;

@@ -88,6 +88,19 @@ bool ParseDecimal(QStringView text, QChar separator, int decimals, qint64& raw)
     return true;
 }
 
+bool ParseExactDecimal(QStringView text, QChar separator, int decimals, qint64& raw)
+{
+    text = text.trimmed();
+    const qsizetype point = text.indexOf(separator);
+    if (point >= 0 && decimals >= 0) {
+        const qsizetype kept = point + 1 + decimals;
+        for (qsizetype i = kept; i < text.size(); ++i)
+            if (text[i] != u'0')
+                return false;
+    }
+    return ParseDecimal(text, separator, decimals, raw);
+}
+
 bool ParseInt32(QStringView text, qint32& out)
 {
     text = text.trimmed();

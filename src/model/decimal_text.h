@@ -17,6 +17,10 @@ QString DecimalText(qint64 raw, int decimals, QChar separator);
 // value × 10^decimals. False for anything else, and for values beyond 64 bits.
 bool ParseDecimal(QStringView text, QChar separator, int decimals, qint64& raw);
 
+// As ParseDecimal, but a value with more decimals than kept (other than
+// trailing zeros) is refused rather than rounded.
+bool ParseExactDecimal(QStringView text, QChar separator, int decimals, qint64& raw);
+
 // The whole text as a 32-bit decimal integer (optional sign, blanks around
 // it ignored).
 bool ParseInt32(QStringView text, qint32& out);

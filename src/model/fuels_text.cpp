@@ -1,11 +1,11 @@
 #include "model/fuels_text.h"
 
+#include "model/csv_field.h"
 #include "model/decimal_text.h"
 #include "protocol/cp1251.h"
 
 #include <QStringDecoder>
 #include <QStringList>
-#include <algorithm>
 
 namespace {
 
@@ -21,56 +21,90 @@ QString Quoted(const QString& text)
     return QLatin1Char('"') + t + (text.size() > kMaxQuoted ? QStringLiteral("...\"") : QStringLiteral("\""));
 }
 
-QString CsvField(const QString& text)
-{
-    const bool quote = text.contains(u',') || text.contains(u'"') || text != text.trimmed();
-    if (!quote)
-        return text;
-    QString inner = text;
-    inner.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + inner + QLatin1Char('"');
-}
+// The records of the text, one at a time. A quoted field may hold commas,
+// doubled quotes and line breaks; a line break outside quotes ends the
+// record.
+class TCsvRecords {
+public:
+    explicit TCsvRecords(const QString& text) : m_text(text) {}
 
-// The fields of one line; a quoted field may hold commas and doubled quotes.
-QStringList SplitCsv(const QString& line, int lineNo)
-{
-    QStringList fields;
-    QString field;
-    qsizetype i = 0;
-    for (;;) {
-        field.clear();
-        while (i < line.size() && (line[i] == u' ' || line[i] == u'\t'))
-            ++i;
-        if (i < line.size() && line[i] == u'"') {
-            for (++i;; ++i) {
-                if (i >= line.size())
-                    throw EFuelsTextError(lineNo, QStringLiteral("a quoted field is not closed"));
-                if (line[i] == u'"') {
-                    if (i + 1 < line.size() && line[i + 1] == u'"') {
-                        field += u'"';
-                        ++i;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                field += line[i];
+    // The next record: the line it starts on, its text (for messages) and
+    // its fields. False at the end of the text.
+    bool Next(int& lineNo, QString& raw, QStringList& fields)
+    {
+        if (m_at >= m_text.size())
+            return false;
+        lineNo = m_line;
+        const qsizetype start = m_at;
+        fields.clear();
+        for (;;) {
+            fields << Field(lineNo);
+            if (At() == u',') {
+                ++m_at;
+                continue;
             }
-            while (i < line.size() && (line[i] == u' ' || line[i] == u'\t'))
-                ++i;
-            if (i < line.size() && line[i] != u',')
-                throw EFuelsTextError(lineNo, QStringLiteral("text after a quoted field"));
-        } else {
-            while (i < line.size() && line[i] != u',')
-                field += line[i++];
-            field = field.trimmed();
+            raw = m_text.mid(start, m_at - start);
+            if (raw.endsWith(u'\r'))
+                raw.chop(1);
+            if (m_at < m_text.size()) {
+                ++m_at; // the line break
+                ++m_line;
+            }
+            return true;
         }
-        fields << field;
-        if (i >= line.size())
-            return fields;
-        ++i; // the comma
     }
-}
+
+private:
+    QChar At() const { return m_at < m_text.size() ? m_text[m_at] : QChar(); }
+    void SkipBlanks()
+    {
+        while (At() == u' ' || At() == u'\t')
+            ++m_at;
+    }
+    // A line break ahead: LF, or CR LF, or CR at the end.
+    bool AtLineEnd() const
+    {
+        return At() == u'\n' || (At() == u'\r' && (m_at + 1 >= m_text.size() || m_text[m_at + 1] == u'\n'));
+    }
+
+    QString Field(int lineNo)
+    {
+        QString field;
+        SkipBlanks();
+        if (At() != u'"') {
+            while (m_at < m_text.size() && At() != u',' && At() != u'\n')
+                field += m_text[m_at++];
+            return field.trimmed();
+        }
+        for (++m_at;; ++m_at) {
+            if (m_at >= m_text.size())
+                throw EFuelsTextError(lineNo, QStringLiteral("a quoted field is not closed"));
+            const QChar ch = m_text[m_at];
+            if (ch == u'"') {
+                if (m_at + 1 < m_text.size() && m_text[m_at + 1] == u'"') {
+                    field += u'"';
+                    ++m_at;
+                    continue;
+                }
+                ++m_at;
+                break;
+            }
+            if (ch == u'\n')
+                ++m_line;
+            field += ch;
+        }
+        SkipBlanks();
+        if (m_at < m_text.size() && At() != u',' && !AtLineEnd())
+            throw EFuelsTextError(lineNo, QStringLiteral("text after a quoted field"));
+        if (At() == u'\r')
+            ++m_at;
+        return field;
+    }
+
+    const QString& m_text;
+    qsizetype m_at = 0;
+    int m_line = 1;
+};
 
 } // namespace
 
@@ -90,16 +124,14 @@ QString FuelsCsvText(const TFuelsInfo& fuels)
 TFuelsInfo ParseFuelsCsv(const QString& text)
 {
     TFuelsInfo fuels;
-    const QStringList lines = text.split(u'\n');
-    int seen = 0; // content lines so far: the price format, the header, the fuels
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const int lineNo = int(qMin<qsizetype>(i + 1, INT_MAX));
-        QString line = lines[i];
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (line.trimmed().isEmpty())
+    int seen = 0; // content records so far: the price format, the header, the fuels
+    TCsvRecords records(text);
+    int lineNo = 0;
+    QString line;
+    QStringList f;
+    while (records.Next(lineNo, line, f)) {
+        if (f.size() == 1 && f[0].isEmpty() && line.trimmed().isEmpty())
             continue;
-        const QStringList f = SplitCsv(line, lineNo);
         if (seen == 0) {
             if (f.size() != 2 || f[0] != QLatin1String("price_format") || !ParseInt32(f[1], fuels.PriceFormat))
                 throw EFuelsTextError(lineNo, QStringLiteral("expected price_format,N first, got %1").arg(Quoted(line)));
@@ -115,10 +147,7 @@ TFuelsInfo ParseFuelsCsv(const QString& text)
             if (!ParseInt32(f[0], fuel.Code))
                 throw EFuelsTextError(lineNo, QStringLiteral("code %1 is not a whole number").arg(Quoted(f[0])));
             qint64 raw = 0;
-            // Digits beyond the fourth decimal would be rounded away unseen.
-            const QString beyond = f[1].section(u'.', 1).mid(4);
-            const bool exact = std::all_of(beyond.cbegin(), beyond.cend(), [](QChar ch) { return ch == u'0'; });
-            if (!ParseDecimal(f[1], u'.', 4, raw) || !exact)
+            if (!ParseExactDecimal(f[1], u'.', 4, raw))
                 throw EFuelsTextError(lineNo, QStringLiteral("price %1 is not a number with at most four decimals")
                                                   .arg(Quoted(f[1])));
             fuel.Price.Raw = raw;

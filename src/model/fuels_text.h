@@ -8,7 +8,8 @@
 //   50,61.1,"Дизель, зимний"
 //
 // Prices use "." and at most four decimals; a name with a comma, a double
-// quote or blanks at its ends is quoted, a quote inside doubled. Plain value
+// quote, a line break or blanks at its ends is quoted (CsvField), a quote
+// inside doubled, and read back whole. Plain value
 // code without I/O; the parser takes outside input and refuses what it
 // cannot take with the line and the reason.
 

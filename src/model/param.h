@@ -51,6 +51,13 @@ enum TParamAccess : qint32 {
     paWriteOnly = -1, // never read
 };
 
+// Rules of a parameter beyond its kind and access, set by the catalogue.
+enum TParamRule : quint8 {
+    prZeroOnly = 1,      // written only as 0 (a counter or figure the device resets)
+    prNotInWriteAll = 2, // never written by "Записать все" (the clock)
+    prNotOverTcp = 4,    // not edited, nor written by "Записать все", over TCP
+};
+
 // What a row shows instead of a value.
 inline const QString kStatusUnsupported = QStringLiteral("< не поддерживается >");
 inline const QString kStatusUnavailable = QStringLiteral("< временно недоступен >");
@@ -115,6 +122,9 @@ public:
 
     // Help text for the value editor; set after construction.
     QString Hint;
+    // TParamRule flags; set after construction.
+    quint8 Rules = 0;
+    bool Has(TParamRule rule) const { return (Rules & rule) != 0; }
 
     // --- run-time state, touched on the main thread only
     QString StatusText;         // shown instead of the value when not empty

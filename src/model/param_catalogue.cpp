@@ -1,40 +1,11 @@
 #include "model/param_catalogue.h"
+#include "model/param_rows.h"
 
 #include <QFile>
 #include <QSettings>
 #include <QTextStream>
 
 namespace {
-
-// The shorthand a row is written in.
-enum TForm : quint8 {
-    fInteger,
-    fInt64,
-    fInt64RO,
-    fIntegerRO,
-    fReal,
-    fRealRO,
-    fDateTime,
-    fList,
-    fListRO,
-    fText,
-    fTextRO,
-};
-
-struct TRow {
-    qint32 Reg;
-    quint8 Group;
-    TForm Form;
-    const char* Name;
-    const char* Items = "";
-    double Default = kNoLimit;
-    double Min = kNoLimit;
-    double Max = kNoLimit;
-    qint32 Decimals = 0;
-    qint32 Dash = 0;
-    const char* Hint = "";
-    bool InHouse = false;
-};
 
 // The factory setting of the keyboard lock password.
 constexpr double kKeyboardPasswordDefault = 1234;
@@ -64,7 +35,7 @@ constexpr const char* kBillAcceptorErrors =
 
 // In the order the parameters page lists them. Lists start at device value
 // 0; text parameters have no default.
-const TRow kMainCatalogue[] = {
+const TParamRow kMainCatalogue[] = {
     {.Reg = 52, .Group = pgDevice, .Form = fIntegerRO, .Name = "ID-номер"},
     {.Reg = 53, .Group = pgDevice, .Form = fInt64RO, .Name = "Номер релиза"},
     {.Reg = 55, .Group = pgDevice, .Form = fIntegerRO, .Name = "Вариант проекта"},
@@ -72,7 +43,7 @@ const TRow kMainCatalogue[] = {
     {.Reg = 112, .Group = pgDevice, .Form = fIntegerRO, .Name = "Счетчик успешных парковок"},
     {.Reg = 113, .Group = pgDevice, .Form = fIntegerRO, .Name = "Счетчик обновлений ПО"},
     {.Reg = 117, .Group = pgDevice, .Form = fList, .Name = "Округление рублевой дозы", .Items = R"~("с недоливом";"с переливом";"математически";"со сдачей";"c недоливом 512К";"с переливом 512К";"без сдачи")~", .Default = 0},
-    {.Reg = 125, .Group = pgDevice, .Form = fDateTime, .Name = "Системные дата и время"},
+    {.Reg = 125, .Group = pgDevice, .Form = fDateTime, .Name = "Системные дата и время", .Rules = prNotInWriteAll},
     {.Reg = 126, .Group = pgDevice, .Form = fList, .Name = "Тип прокси-карт", .Items = R"~("Em-Marine";"HID";"Em-Marine(расширенный)")~"},
     {.Reg = 127, .Group = pgDevice, .Form = fInteger, .Name = "Тайм-аут регистрации налива, c", .Default = 3, .Min = 0, .Max = 10, .Hint = "Допустимые значения: 0-10 с\r\nПо умолчанию: 3с"},
     {.Reg = 130, .Group = pgDevice, .Form = fList, .Name = "Предварительный ввод дозы", .Items = R"~("отключен";"включен")~"},
@@ -84,8 +55,8 @@ const TRow kMainCatalogue[] = {
     {.Reg = 367, .Group = pgDevice, .Form = fIntegerRO, .Name = "Версия ПО"},
     {.Reg = 385, .Group = pgDevice, .Form = fIntegerRO, .Name = "Температура внутри устройства, °С"},
     {.Reg = 474, .Group = pgDevice, .Form = fList, .Name = "Задание на колонку только целых доз", .Items = R"~("отключено";"включено")~", .Default = 0},
-    {.Reg = 496, .Group = pgDevice, .Form = fText, .Name = "Строка подключения провайдера"},
-    {.Reg = 497, .Group = pgDevice, .Form = fText, .Name = "IP-адрес и порт сервера"},
+    {.Reg = 496, .Group = pgDevice, .Form = fText, .Name = "Строка подключения провайдера", .Rules = prNotOverTcp},
+    {.Reg = 497, .Group = pgDevice, .Form = fText, .Name = "IP-адрес и порт сервера", .Rules = prNotOverTcp},
     {.Reg = 500, .Group = pgDevice, .Form = fList, .Name = "Защищенный режим", .Items = R"~("отключен";"включен")~"},
     {.Reg = 507, .Group = pgDevice, .Form = fText, .Name = "Название устройства"},
     {.Reg = 508, .Group = pgDevice, .Form = fInteger, .Name = "Пароль блокировки клавиатуры", .Default = kKeyboardPasswordDefault, .Min = 0, .Max = 9999, .Hint = "Допустимые значения: 0-9999"},
@@ -104,10 +75,10 @@ const TRow kMainCatalogue[] = {
     {.Reg = 628, .Group = pgDevice, .Form = fList, .Name = "Состояние смены", .Items = R"~("закрыта";"открыта";"закрытие";"открытие";"перезакрытие";"переоткрытие")~"},
     {.Reg = 629, .Group = pgDevice, .Form = fDateTime, .Name = "Время следующего автоматического открытия смены"},
     {.Reg = 630, .Group = pgDevice, .Form = fInteger, .Name = "Продолжительность смены, открытой автоматически"},
-    {.Reg = 650, .Group = pgDevice, .Form = fInteger, .Name = "Счетчик потерь связи с колонками", .Min = 0, .Max = 0},
-    {.Reg = 651, .Group = pgDevice, .Form = fInteger, .Name = "Счетчик потерь связи с принтером", .Min = 0, .Max = 0},
-    {.Reg = 652, .Group = pgDevice, .Form = fInteger, .Name = "Счетчик потерь связи с купюроприемником", .Min = 0, .Max = 0},
-    {.Reg = 653, .Group = pgDevice, .Form = fInteger, .Name = "Счетчик потерь связи с уровнемерами", .Min = 0, .Max = 0},
+    {.Reg = 650, .Group = pgDevice, .Form = fInteger, .Name = "Счетчик потерь связи с колонками", .Min = 0, .Max = 0, .Rules = prZeroOnly},
+    {.Reg = 651, .Group = pgDevice, .Form = fInteger, .Name = "Счетчик потерь связи с принтером", .Min = 0, .Max = 0, .Rules = prZeroOnly},
+    {.Reg = 652, .Group = pgDevice, .Form = fInteger, .Name = "Счетчик потерь связи с купюроприемником", .Min = 0, .Max = 0, .Rules = prZeroOnly},
+    {.Reg = 653, .Group = pgDevice, .Form = fInteger, .Name = "Счетчик потерь связи с уровнемерами", .Min = 0, .Max = 0, .Rules = prZeroOnly},
     {.Reg = 657, .Group = pgDevice, .Form = fInteger, .Name = "Частота сохранения информации о наливе, с", .Default = 300, .Min = 1, .Max = 900},
     {.Reg = 668, .Group = pgDevice, .Form = fIntegerRO, .Name = "*** Остаток стека", .InHouse = true},
     {.Reg = 695, .Group = pgDevice, .Form = fTextRO, .Name = "Полное название устройства"},
@@ -152,12 +123,12 @@ const TRow kMainCatalogue[] = {
     {.Reg = 634, .Group = pgTank, .Form = fReal, .Name = "Мертвый остаток в емкости, л", .Decimals = 2},
     {.Reg = 635, .Group = pgTank, .Form = fReal, .Name = "Максимальный уровень подтоварной жидкости, м", .Decimals = 2},
     {.Reg = 636, .Group = pgTank, .Form = fReal, .Name = "Минимальный объем топлива в емкости, л", .Decimals = 2},
-    {.Reg = 640, .Group = pgTank, .Form = fReal, .Name = "Объем протечки емкости, л", .Decimals = 2},
+    {.Reg = 640, .Group = pgTank, .Form = fReal, .Name = "Объем протечки емкости, л", .Decimals = 2, .Rules = prZeroOnly},
     {.Reg = 641, .Group = pgTank, .Form = fInteger, .Name = "Диагностика протечки емкости", .Min = 0, .Max = 990},
-    {.Reg = 643, .Group = pgTank, .Form = fReal, .Name = "Разница расходов по ТРК и по емкости, л", .Decimals = 2},
+    {.Reg = 643, .Group = pgTank, .Form = fReal, .Name = "Разница расходов по ТРК и по емкости, л", .Decimals = 2, .Rules = prZeroOnly},
     {.Reg = 644, .Group = pgTank, .Form = fInteger, .Name = "Сравнение расходов по ТРК и по емкости", .Min = 0, .Max = 990},
     {.Reg = 655, .Group = pgTank, .Form = fList, .Name = "Запрет наливов при разнице расходов по ТРК и по емкости", .Items = R"~("не запрещать";"запрещать")~"},
-    {.Reg = 656, .Group = pgTank, .Form = fList, .Name = "Запрет наливов из емкости из-за разницы расходов", .Items = R"~("отключен";"включен")~"},
+    {.Reg = 656, .Group = pgTank, .Form = fList, .Name = "Запрет наливов из емкости из-за разницы расходов", .Items = R"~("отключен";"включен")~", .Rules = prZeroOnly},
     {.Reg = 676, .Group = pgTank, .Form = fRealRO, .Name = "Плотность топлива в емкости, кг/м3", .Decimals = 2},
     {.Reg = 677, .Group = pgTank, .Form = fReal, .Name = "Ограничение приема топлива, л|м", .Decimals = 2},
     {.Reg = 678, .Group = pgTank, .Form = fList, .Name = "Параметр ограничения приема топлива", .Items = R"~("объем";"высота")~"},
@@ -167,37 +138,6 @@ const TRow kMainCatalogue[] = {
     {.Reg = 665, .Group = pgPaymentPost, .Form = fInteger, .Name = "Адрес терминала", .Min = 1, .Max = 255},
     {.Reg = 693, .Group = pgPaymentSystem, .Form = fInt64, .Name = "ID терминала EFTPOS"},
 };
-
-std::unique_ptr<TParam> MakeParam(const TRow& r)
-{
-    const QString name = QString::fromUtf8(r.Name);
-    const QString items = QString::fromUtf8(r.Items);
-    switch (r.Form) {
-    case fInteger:
-        return TParam::Integer(r.Group, r.Reg, name, qint32(r.Default), qint32(r.Min), qint32(r.Max), r.Dash);
-    case fInt64:
-        return TParam::Int64(r.Group, r.Reg, name, qint64(r.Default), qint64(r.Min), qint64(r.Max), r.Dash);
-    case fInt64RO:
-        return TParam::Int64ReadOnly(r.Group, r.Reg, name);
-    case fIntegerRO:
-        return TParam::IntegerReadOnly(r.Group, r.Reg, name);
-    case fReal:
-        return TParam::Real(r.Group, r.Reg, name, r.Decimals, r.Default, r.Min, r.Max);
-    case fRealRO:
-        return TParam::RealReadOnly(r.Group, r.Reg, name, r.Decimals);
-    case fDateTime:
-        return TParam::DateTime(r.Group, r.Reg, name);
-    case fList:
-        return TParam::List(r.Group, r.Reg, name, items, qint32(r.Default), 0);
-    case fListRO:
-        return TParam::ListReadOnly(r.Group, r.Reg, name, items);
-    case fText:
-        return TParam::Text(r.Group, r.Reg, name, QString());
-    case fTextRO:
-        return TParam::TextReadOnly(r.Group, r.Reg, name, QString());
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -264,11 +204,5 @@ bool InHouseMode()
 
 void BuildMainCatalogue(TParamList& list, bool inHouse)
 {
-    for (const TRow& row : kMainCatalogue) {
-        if (row.InHouse && !inHouse)
-            continue;
-        auto param = MakeParam(row);
-        param->Hint = QString::fromUtf8(row.Hint);
-        list.Add(std::move(param));
-    }
+    AddParamRows(list, kMainCatalogue, inHouse);
 }

@@ -60,6 +60,10 @@ TTarirData ParseTarirCsv(const QByteArray& bytes)
         if (!ParseDecimal(row.mid(comma + 1), point, 4, p.Value.Raw))
             throw ETarirFileError(line, QStringLiteral("значение %1 - не число с разделителем \"%2\"")
                                             .arg(Quoted(row.mid(comma + 1)), QString(point)));
+        // The table keeps four decimals: more would be rounded away unseen.
+        if (!ParseExactDecimal(row.mid(comma + 1), point, 4, p.Value.Raw))
+            throw ETarirFileError(line, QStringLiteral("значение %1 - больше четырёх знаков после разделителя")
+                                            .arg(Quoted(row.mid(comma + 1))));
         table.append(p);
     }
     return table;

@@ -3,55 +3,23 @@
 
 #include "model/tarir_files.h"
 
-#include <QFile>
+#include "model/file_bytes.h"
+
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
-
-[[noreturn]] void FailFile(const QString& path, const QString& message)
-{
-    throw EKelvoException(QStringLiteral("%1: %2").arg(path, message));
-}
-
-QByteArray ReadWhole(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        FailFile(path, QStringLiteral("не удалось открыть файл: %1").arg(file.errorString()));
-    // Read one byte past the limit: a device or a pipe reports no size.
-    const QByteArray bytes = file.read(kMaxTarirFileBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        FailFile(path, QStringLiteral("не удалось прочитать файл: %1").arg(file.errorString()));
-    if (bytes.size() > kMaxTarirFileBytes)
-        FailFile(path, QStringLiteral("файл больше %1 МБ - это не таблица тарировки").arg(kMaxTarirFileBytes >> 20));
-    return bytes;
-}
-
-void WriteWhole(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        FailFile(path, QStringLiteral("не удалось записать файл: %1").arg(file.errorString()));
-}
 
 template <class F>
 auto Parsed(const QString& path, F parse)
 {
     try {
-        return parse(ReadWhole(path));
+        return parse(ReadFileBytes(path, kMaxTarirFileBytes, QStringLiteral("таблица тарировки")));
     } catch (const ETarirFileError& e) {
         FailFile(path, e.Message());
     }
 }
 
 } // namespace
-
-ETarirFileError::ETarirFileError(int line, const QString& reason)
-    : EKelvoException(line > 0 ? QStringLiteral("строка %1: %2").arg(line).arg(reason) : reason), m_line(line),
-      m_reason(reason)
-{
-}
 
 TTarirFormat TarirFormatOf(const QString& path)
 {
@@ -65,12 +33,12 @@ TTarirFormat TarirFormatOf(const QString& path)
 
 void WriteTarirCsv(const TTarirData& table, const QString& path)
 {
-    WriteWhole(path, TarirCsvBytes(table));
+    WriteFileBytes(path, TarirCsvBytes(table));
 }
 
 void WriteTarirXml(const TTarirData& table, const QString& path)
 {
-    WriteWhole(path, TarirXmlBytes(table));
+    WriteFileBytes(path, TarirXmlBytes(table));
 }
 
 TTarirData ReadTarirCsv(const QString& path)

@@ -8,24 +8,17 @@
 // The parsers take outside input. Whatever they cannot take ends with the
 // line and the reason; a table is returned whole or not at all.
 
+#include "model/file_line_error.h"
 #include "model/tarir_data.h"
-#include "protocol/exceptions.h"
 
 #include <QByteArray>
 #include <QString>
 #include <functional>
 #include <optional>
 
-class ETarirFileError : public EKelvoException {
+class ETarirFileError : public EFileLineError {
 public:
-    // line 1-based; 0 when the fault is not on one line.
-    ETarirFileError(int line, const QString& reason);
-    int Line() const { return m_line; }
-    const QString& Reason() const { return m_reason; }
-
-private:
-    int m_line;
-    QString m_reason;
+    using EFileLineError::EFileLineError;
 };
 
 // Files beyond this are refused unread: no calibration table comes near it,

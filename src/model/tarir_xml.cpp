@@ -3,9 +3,9 @@
 
 #include "model/decimal_text.h"
 #include "model/tarir_files.h"
+#include "model/xml_declaration.h"
 #include "protocol/cp1251.h"
 
-#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -19,27 +19,12 @@ struct TSensor {
     TTarirData Points;
 };
 
-// The encoding the XML declaration names, lower-cased; empty without one.
-QString DeclaredEncoding(const QByteArray& bytes)
-{
-    if (!bytes.startsWith("<?xml"))
-        return QString();
-    const qsizetype end = bytes.indexOf("?>");
-    if (end < 0)
-        return QString();
-    static const QRegularExpression encoding(QStringLiteral("encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
-    const auto m = encoding.match(QString::fromLatin1(bytes.left(end)));
-    return m.hasMatch() ? m.captured(1).toLower() : QString();
-}
-
 // The declared "Cp1251" is decoded here: Qt's reader does not know that
 // name on every platform. Everything else (UTF-8, UTF-16 with its mark, the
 // names Qt knows) is left to the reader.
 void SetInput(QXmlStreamReader& r, const QByteArray& bytes, QString& decoded)
 {
-    static const QStringList cp1251{QStringLiteral("cp1251"), QStringLiteral("windows-1251"),
-                                    QStringLiteral("cp-1251"), QStringLiteral("win-1251")};
-    if (cp1251.contains(DeclaredEncoding(bytes))) {
+    if (IsCp1251EncodingName(DeclaredXmlEncoding(bytes))) {
         decoded = FromCp1251(bytes);
         r.addData(decoded);
     } else {

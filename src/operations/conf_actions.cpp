@@ -93,12 +93,8 @@ bool TActionReadConf::Execute()
 
     QString code;
     QVariant value;
-    if (!driver.Registers().ReadRegValue(PlainRegAddress(crSideCount), vtInteger, kSideCountCaption, code, value)) {
-        // An answer without a value would otherwise pass for a clean read.
-        if (code.isEmpty())
-            throw EKelvoException(QStringLiteral("Ошибка при парсинге значения регистра %1").arg(crSideCount));
+    if (!driver.Registers().ReadRegValue(PlainRegAddress(crSideCount), vtInteger, kSideCountCaption, code, value))
         return false;
-    }
     const qint64 sides = value.toLongLong();
     if (sides < 0 || sides > kMaxSides)
         Refuse(SideCountError(sides));

@@ -2,11 +2,16 @@
 
 #include "driver/kelvo_driver.h"
 #include "operations/register_actions.h"
+#include "protocol/exceptions.h"
 #include "protocol/secret_args.h"
 #include "protocol/value_types.h"
 
 std::unique_ptr<TAction> PrepareDevicePassword(TKelvoDriver& driver, const QString& password, QString& error)
 {
+    if (driver.IsBusy()) {
+        error = EDriverBusy().Message();
+        return nullptr;
+    }
     if (password.isEmpty()) {
         error = QStringLiteral("Пароль не может быть пустым");
         return nullptr;

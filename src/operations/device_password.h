@@ -11,8 +11,9 @@
 
 class TKelvoDriver;
 
-// Main thread, while the driver is idle. The write of the new password, its
-// key pending in the driver's cipher; none, with error set, for an empty
+// Main thread. The write of the new password, its key pending in the
+// driver's cipher; none, with error set, while the driver runs a batch
+// ("Драйвер занят": it may be encrypting with the cipher), for an empty
 // password ("Пароль не может быть пустым") or one with a character code
 // page 1251 lacks.
 std::unique_ptr<TAction> PrepareDevicePassword(TKelvoDriver& driver, const QString& password, QString& error);

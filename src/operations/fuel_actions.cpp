@@ -1,6 +1,7 @@
 #include "operations/fuel_actions.h"
 
 #include "driver/kelvo_driver.h"
+#include "model/fuels_check.h"
 #include "protocol/exceptions.h"
 
 namespace {
@@ -74,6 +75,12 @@ TActionFuelsWrite::TActionFuelsWrite(const TFuelsInfo& fuels)
 
 bool TActionFuelsWrite::Execute()
 {
+    // Refused before the first register: a list cut off half-way would mix
+    // the controller's old table with the new one.
+    if (Fuels.Count() > kMaxFuels)
+        throw EKelvoException(QStringLiteral("Недопустимое количество видов топлива: %1").arg(Fuels.Count()));
+    if (const QString error = FuelsWriteError(Fuels); !error.isEmpty())
+        throw EKelvoException(error);
     TRegArray regs{TRegRec(kPriceFormat, vtInteger, Fuels.PriceFormat), TRegRec(kCount, vtInteger, Fuels.Count())};
     for (int k = 1; k <= Fuels.Count(); ++k) {
         const TFuelInfo& f = Fuels.Fuels[k - 1];

@@ -26,7 +26,9 @@ TActionReadModReg::TActionReadModReg(const TRegAddress& addr, const QString& cap
 
 bool TActionReadModReg::Execute()
 {
-    return Driver()->Modules().ModReadReg(Reg, ModuleId, Caption);
+    const bool read = Driver()->Modules().ModReadReg(Reg, ModuleId, Caption);
+    Answered = true;
+    return read;
 }
 
 bool TActionReadModReg::callAfter()
@@ -38,7 +40,7 @@ TActionWriteModReg::TActionWriteModReg(const TRegRec& reg, const QString& captio
                                        quint64 moduleId)
     : TAction(OrDefault(caption, "Запись параметра модуля расширения")), Reg(reg), Item(item), ModuleId(moduleId)
 {
-    Reg.AddrMode = 4;
+    Reg.AddrMode = amCurrent;
 }
 
 bool TActionWriteModReg::Execute()

@@ -21,6 +21,9 @@ public:
     TRegRec Reg;
     const QVariant Item; // the window's, not used here
     const quint64 ModuleId;
+    // The read got through: Reg holds the value or the reason. False for a
+    // read that raised or never ran because the series ended before it.
+    bool Answered = false;
 };
 
 class TActionWriteModReg : public TAction {

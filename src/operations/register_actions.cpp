@@ -70,7 +70,7 @@ TRegAddress ParamRegAddress(const TParam& param, const TSelectorTable& selectors
 
 // --- single register
 
-TActionReadReg::TActionReadReg(const TRegAddress& addr, const QString& caption, quint8 addrMode, quint8 valType,
+TActionReadReg::TActionReadReg(const TRegAddress& addr, const QString& caption, TAddrMode addrMode, quint8 valType,
                                TParam* param)
     : TAction(caption.isEmpty() ? kReadRegCaption : caption),
       Reg(addr, param ? param->KindCode() : valType),
@@ -292,7 +292,8 @@ bool TActionWriteRegs::Execute()
 {
     TKelvoDriver& driver = *Driver();
     try {
-        const bool result = driver.Registers().WriteRegs(Regs, Caption);
+        Progress = TBatchProgress();
+        const bool result = driver.Registers().WriteRegs(Regs, Caption, &Progress);
         if (IgnoreUnsupported && EndsWithUnsupported(driver.ListError()))
             driver.SetListError(QString());
         return result;

@@ -49,7 +49,7 @@ class TActionReadReg : public TAction {
 public:
     // With a catalogue entry the value type is the entry's KindCode.
     // No caption: "Чтение регистра".
-    TActionReadReg(const TRegAddress& addr, const QString& caption, quint8 addrMode, quint8 valType,
+    TActionReadReg(const TRegAddress& addr, const QString& caption, TAddrMode addrMode, quint8 valType,
                    TParam* param = nullptr);
     // Not supported or temporarily unavailable: the batch's error text becomes
     // exactly that code, for the window to show as the parameter's status.
@@ -157,6 +157,9 @@ public:
 
     TRegArray Regs;
     const bool IgnoreUnsupported;
+    // How many registers went out and were answered, also after a failure:
+    // the codes of the others are not the device's.
+    TBatchProgress Progress;
 };
 
 // Reads base address with the field at position (1..30) set to 1, 2, ...

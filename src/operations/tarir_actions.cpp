@@ -36,12 +36,13 @@ TRegAddress TankRegister(qint32 code, qint32 tank)
 }
 
 // A table register of the tank as a whole number; its error text (a code or
-// the controller's status text) ends the action.
+// the controller's status text) ends the action, a code with the text of
+// the module's register read.
 qint64 ReadTableRegister(TKelvoDriver& d, qint32 code, qint32 tank, quint64 moduleId, const QString& caption)
 {
     TRegRec rec(TankRegister(code, tank), vtInteger);
     if (!d.Modules().ModReadReg(rec, moduleId, caption))
-        throw EklvError(64, rec.ErrText);
+        throw EklvError(1, rec.ErrText);
     // Read by its own kind: a number, or the text of what the module did
     // not send.
     bool ok = rec.ValType == vtReal;
@@ -55,7 +56,7 @@ qint64 ReadTableRegister(TKelvoDriver& d, qint32 code, qint32 tank, quint64 modu
 QByteArray InnerCommand(qint32 code, const QList<qint64>& numbers, const TTarirData& rows = {})
 {
     TkhParser p;
-    p.Init(QByteArray(), TkhParser::pmInner, 2 * TModuleOps::kInnerRequestBytes);
+    p.Init(QByteArray(), TkhParser::pmInner, TModuleOps::kInnerRequestSize);
     bool ok = p.BeginCommand(code);
     for (qint64 n : numbers)
         ok = ok && p.AddInteger(n);
@@ -172,8 +173,9 @@ bool TActionModWriteTarirData::Execute()
         NextRow = 0;
         TRegRec count(TankRegister(kRowsRegister, Tank), vtInteger, qint32(Table.size()));
         if (!d.Modules().ModWriteReg(count, ModuleId, QStringLiteral("Запись кол-ва строк таблицы тарировки")))
-            throw EklvError(64, count.ErrText);
+            throw EklvError(2, count.ErrText);
     }
+    StartRow = NextRow;
     SortByCode(Table);
     while (NextRow < Table.size()) {
         CheckAbort();

@@ -41,6 +41,9 @@ public:
     const quint64 ModuleId;
     TTarirData Table; // sorted by code once written
     int NextRow;
+    // Where this write began: NextRow as given, or 0 when the module was not
+    // in write mode with this table's size. Rows StartRow..NextRow-1 went out.
+    int StartRow = 0;
 };
 
 // The rows of one command-70 answer, taken into table from row next on

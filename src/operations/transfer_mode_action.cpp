@@ -2,6 +2,7 @@
 
 #include "driver/kelvo_driver.h"
 #include "protocol/error_meaning.h"
+#include "protocol/exceptions.h"
 
 TActionEnterTransMode::TActionEnterTransMode(qint32 argument, const QString& caption)
     : TAction(caption), Argument(argument)
@@ -17,14 +18,19 @@ bool TActionEnterTransMode::Execute()
         arg.Value.SetSingle(Argument);
         cmd.Add(arg);
     }
-    return Driver()->Commands().SendCmd(cmd, Caption.isEmpty() ? QStringLiteral("Переход в режим преобразования") : Caption);
+    try {
+        return Driver()->Commands().SendCmd(cmd, Caption.isEmpty() ? QStringLiteral("Переход в режим преобразования")
+                                                                   : Caption);
+    } catch (const ENoLinkException&) {
+        // Command 43 went out and the controller fell silent: it passes the
+        // line on now.
+        return true;
+    }
 }
 
 TTransferOutcome TransferOutcome(const QString& batchText)
 {
     if (batchText.isEmpty())
         return TTransferOutcome::Entered;
-    if (EndsWithUnknownCommand(batchText))
-        return TTransferOutcome::Unsupported;
-    return MentionsLostLink(batchText) ? TTransferOutcome::Entered : TTransferOutcome::Failed;
+    return EndsWithUnknownCommand(batchText) ? TTransferOutcome::Unsupported : TTransferOutcome::Failed;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Switches the directly connected controller into transfer (conversion)
 // mode, in which it passes the line on to the devices behind it (command
-// 43). Such a controller usually stops answering at once: the caller takes
-// "Нет связи с устройством" for success.
+// 43). Such a controller usually stops answering at once: no answer to
+// command 43 is success. No answer before it went out (to the session
+// start) is not: the batch then ends with "Нет связи с устройством".
 
 #include "driver/action.h"
 
@@ -17,7 +18,6 @@ public:
     const qint32 Argument;
 };
 
-// What the batch that entered transfer mode ended in. A controller that
-// passes the line on stops answering at once, so a lost link is success.
+// What the batch that entered transfer mode ended in.
 enum class TTransferOutcome { Entered, Unsupported, Failed };
 TTransferOutcome TransferOutcome(const QString& batchText);

@@ -86,6 +86,13 @@ void Normalize(qint64& m, qint32& e)
     }
 }
 
+// The magnitude with its sign; negated as unsigned, since the magnitude of
+// the smallest 64-bit number has no positive counterpart.
+qint64 Signed(quint64 magnitude, bool negative)
+{
+    return static_cast<qint64>(negative ? quint64(0) - magnitude : magnitude);
+}
+
 // Shortest mantissa/exponent of a currency, as its decimal text gives it.
 void CurrencyDigits(qint64 raw, qint64& m, qint32& e)
 {
@@ -100,7 +107,7 @@ void CurrencyDigits(qint64 raw, qint64& m, qint32& e)
             intPart /= 10;
             ++e;
         }
-        m = negative ? -static_cast<qint64>(intPart) : static_cast<qint64>(intPart);
+        m = Signed(intPart, negative);
         return;
     }
     int digits = 4;
@@ -109,7 +116,7 @@ void CurrencyDigits(qint64 raw, qint64& m, qint32& e)
         --digits;
     }
     const quint64 mag = intPart * static_cast<quint64>(kPow10[digits]) + frac;
-    m = negative ? -static_cast<qint64>(mag) : static_cast<qint64>(mag);
+    m = Signed(mag, negative);
     e = -digits;
 }
 

@@ -63,11 +63,6 @@ bool IsNoLinkText(const QString& text)
     return text.compare(kNoLinkText, Qt::CaseInsensitive) == 0;
 }
 
-bool MentionsLostLink(const QString& batchText)
-{
-    return batchText.contains(kNoLinkText) || batchText.contains(QStringLiteral("Устройство не отвечает"));
-}
-
 bool MentionsUnsupported(const QString& batchText)
 {
     return batchText.contains(QLatin1String(": 5")) || batchText.contains(QStringLiteral("не поддерживается"));

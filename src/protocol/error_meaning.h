@@ -23,8 +23,6 @@ bool IsSecureRefusalCode(const QString& code);  // 4 or 7: the secure session wa
 inline const QString kNoLinkText = QStringLiteral("Нет связи с устройством");
 // The text is that report and nothing else.
 bool IsNoLinkText(const QString& text);
-// The batch's text says the controller stopped answering.
-bool MentionsLostLink(const QString& batchText);
 
 // The batch's error text holds the driver's step messages, one a line; a
 // message ends in the code or the text the command gives it.

@@ -32,6 +32,12 @@ public:
     using EKelvoException::EKelvoException;
 };
 
+// The driver runs another batch: what it uses may not change now.
+class EDriverBusy : public EKelvoException {
+public:
+    EDriverBusy() : EKelvoException(QStringLiteral("Драйвер занят")) {}
+};
+
 // The port cannot be opened.
 class ENoPortException : public EKelvoException {
 public:

@@ -6,6 +6,16 @@
 #include <QString>
 #include <optional>
 
+// How a request is addressed: the driver turns the mode into the address at
+// the head of the frame from its device ID and logical number.
+enum TAddrMode : quint8 {
+    amBroadcast = 0,       // every device, and none answers
+    amBroadcastAnswer = 1, // every device, with an answer
+    amNetwork = 2,         // the device ID as a network address
+    amDeviceLogical = 3,   // the device ID and the logical number
+    amCurrent = 4,         // the current destination (see TDestination)
+};
+
 struct TkhAddress {
     enum TKind : quint8 {
         akBroadcast = 0,       // "A0": nobody answers

@@ -1,5 +1,6 @@
 #include "protocol/kh_parser.h"
 
+#include "protocol/command_spans.h"
 #include "protocol/cp1251.h"
 #include "protocol/exceptions.h"
 #include "protocol/frame.h"
@@ -224,6 +225,26 @@ bool TkhParser::AddHexDigits(const QString& text)
             break;
     }
     m_writer = w;
+    return true;
+}
+
+bool TkhParser::AddCommandsOf(const QByteArray& frame)
+{
+    if (m_state != psReady || m_overflow)
+        return false;
+    const QList<TNibbleSpan> spans = CommandSpans(frame, true);
+    if (spans.isEmpty())
+        return true;
+    const int from = spans.first().From;
+    const int to = spans.last().To;
+    if (to - from > Room())
+        return AddWritten(false);
+    m_beforeCommand = {m_writer, m_state, m_commandWritten, m_overflow};
+    TBCDLocation r(reinterpret_cast<const quint8*>(frame.constData()), static_cast<int>(frame.size()), from);
+    for (int i = from; i < to; ++i)
+        m_writer.PutNext(r.Next());
+    m_state = psInCommand;
+    m_commandWritten = true;
     return true;
 }
 

@@ -55,6 +55,10 @@ public:
     bool AddRawPacket(const QByteArray& bytes);
     bool AddHexDigits(const QString& text);
     bool AddValue(const QVariant& value, quint8 type);
+    // The commands of a finished frame (everything between its sequence
+    // nibble and its end nibble), in state ready: the same request again
+    // under another sequence nibble.
+    bool AddCommandsOf(const QByteArray& frame);
     void RollbackCommand();
     void SaveState();
     void RestoreState();

@@ -27,16 +27,6 @@ QString TValueEx::JoinText() const
     return parts.join(QLatin1Char(' '));
 }
 
-bool TValueEx::SameAs(const TValueEx& other) const
-{
-    if (Count() != other.Count())
-        return false;
-    for (int i = 0; i < Count(); ++i)
-        if (m_items[i].metaType() != other.m_items[i].metaType() || m_items[i] != other.m_items[i])
-            return false;
-    return true;
-}
-
 qint64 TValueEx::FirstAsInt64() const
 {
     const QVariant v = Item(0);
@@ -48,9 +38,4 @@ qint64 TValueEx::FirstAsInt64() const
 qint32 TValueEx::FirstAsInteger() const
 {
     return static_cast<qint32>(FirstAsInt64());
-}
-
-bool TValueEx::FirstDiffers(qint64 n) const
-{
-    return Item(0).isNull() || FirstAsInt64() != n;
 }

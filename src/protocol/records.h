@@ -2,6 +2,7 @@
 // The records through which actions and the driver exchange registers,
 // generic commands and table rows. Plain values, copied freely.
 
+#include "protocol/kh_address.h"
 #include "protocol/register_address.h"
 #include "protocol/value_types.h"
 
@@ -28,11 +29,8 @@ public:
     // "-" for null, two decimals with a comma for a currency.
     QString ItemText(int i) const;
     QString JoinText() const;
-    // Same count, and element by element the same kind and value.
-    bool SameAs(const TValueEx& other) const;
     qint64 FirstAsInt64() const;
     qint32 FirstAsInteger() const;
-    bool FirstDiffers(qint64 n) const;
     const QList<QVariant>& Items() const { return m_items; }
 
 private:
@@ -41,7 +39,7 @@ private:
 
 struct TRegRec {
     TRegAddress Addr = DefaultRegAddress();
-    quint8 AddrMode = 4;
+    TAddrMode AddrMode = amCurrent;
     quint8 ValType = vtInteger;
     TValueEx Value{QVariant::fromValue<quint8>(0)};
     QString ErrText;

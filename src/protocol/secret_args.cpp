@@ -8,9 +8,16 @@ constexpr int kWriteCommand = 2;
 // A string's minus and E-minus.
 constexpr int kStringMarkers = 2;
 
+// A frame's length header: the low nibble of its first byte and the second
+// byte.
+constexpr TNibbleSpan kLengthNibbles{1, 4};
+constexpr int kCrcNibbles = 4;
+
 void AddSecrets(const QByteArray& packet, bool frame, int offset, QList<TNibbleSpan>& out)
 {
-    for (const TNibbleSpan& span : CommandSpans(packet, frame)) {
+    const QList<TNibbleSpan> spans = CommandSpans(packet, frame);
+    const qsizetype before = out.size();
+    for (const TNibbleSpan& span : spans) {
         TkhCommand command(packet, span.From);
         if (command.Code() != kWriteCommand)
             continue;
@@ -26,6 +33,24 @@ void AddSecrets(const QByteArray& packet, bool frame, int offset, QList<TNibbleS
         const int to = std::min(command.Location().NibbleIndex(), span.To);
         if (to > from + skip)
             out.append({offset + from + skip, offset + to});
+    }
+    if (out.size() == before)
+        return;
+    // The length and the CRC would let the secret be found by trying every
+    // password: they go too. After the end nibble (and its pair) come a
+    // frame's CRC, or an inner packet's padding and CRC.
+    const int nibbles = int(2 * packet.size());
+    const auto add = [&out, offset, nibbles](int from, int to) {
+        to = std::min(to, nibbles);
+        if (from < to)
+            out.append({offset + from, offset + to});
+    };
+    const int after = (spans.last().To + 2) & ~1;
+    if (frame) {
+        add(kLengthNibbles.From, kLengthNibbles.To);
+        add(after, after + kCrcNibbles);
+    } else {
+        add(after, nibbles);
     }
 }
 

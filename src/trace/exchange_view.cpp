@@ -49,8 +49,11 @@ void TExchangeView::AddViewLine(const QString& prefix, const QByteArray& bytes, 
         std::unique_lock lock(m_mutex);
         now = m_clock ? m_clock() : QDateTime::currentDateTime();
     }
-    Append(now.time().toString(QStringLiteral("hh:mm:ss:zzz")) + QLatin1Char(' ') + prefix + QLatin1Char(' ') +
-           SpacedHex(bytes));
+    // Formatted by hand: the driver adds a line with every request and
+    // answer, and the format parser of QTime::toString cost more than the rest.
+    const QTime t = now.time();
+    Append(QString::asprintf("%.2d:%.2d:%.2d:%.3d ", t.hour(), t.minute(), t.second(), t.msec()) + prefix +
+           QLatin1Char(' ') + SpacedHex(bytes));
 }
 
 void TExchangeView::AddEmptyViewLine()

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <condition_variable>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
@@ -77,7 +78,11 @@ public:
 
     ~TPtyPeer()
     {
-        m_stop = true;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+            m_readingChanged.notify_all();
+        }
         if (m_thread.joinable())
             m_thread.join();
         if (m_master >= 0)
@@ -127,18 +132,22 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_received;
     }
+    // Woken by every read; the time-out only guards against a hang.
     bool WaitForReceived(int count, int timeoutMs = 3000) const
     {
-        QElapsedTimer t;
-        t.start();
-        while (Received().size() < count && t.elapsed() < timeoutMs)
-            QThread::msleep(5);
-        return Received().size() >= count;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_receivedMore.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                       [this, count] { return m_received.size() >= count; });
     }
 
     // A peer that stops reading lets the line's buffers fill up: the
     // channel's writes then stall.
-    void SetReading(bool on) { m_reading = on; }
+    void SetReading(bool on)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_reading = on;
+        m_readingChanged.notify_all();
+    }
 
     // The line's rate as the terminal's settings hold it; -1 when unknown.
     int SlaveBaud() const
@@ -170,9 +179,9 @@ private:
         TFrameReceiver receiver(TFrameReceiver::rvTcp);
         char buf[4096];
         while (!m_stop && m_master >= 0) {
-            if (!m_reading) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                continue;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_readingChanged.wait(lock, [this] { return m_reading || m_stop; });
             }
             pollfd p{m_master, POLLIN, 0};
             if (::poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN))
@@ -183,6 +192,7 @@ private:
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_received.append(buf, n);
+                m_receivedMore.notify_all();
             }
             for (ssize_t i = 0; i < n; ++i) {
                 if (receiver.Feed(quint8(buf[i])) != TFrameReceiver::feFrame)
@@ -225,8 +235,10 @@ private:
     QString m_slavePath;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_reading{true};
+    bool m_reading = true; // under m_mutex
     mutable std::mutex m_mutex;
+    mutable std::condition_variable m_receivedMore;
+    std::condition_variable m_readingChanged;
     TScript m_script;
     QList<TPeerRequest> m_requests;
     QByteArray m_received;

@@ -480,6 +480,30 @@ private slots:
         QCOMPARE(spy.size(), 2);
     }
 
+    // A frame equal to the request followed by another: on a line not yet
+    // known, the first is the line's echo and the second the answer; once
+    // the line has shown it does not echo, the first is the answer.
+    void answerEqualToItsRequest_data()
+    {
+        QTest::addColumn<bool>("lineKnown");
+        QTest::newRow("line not yet known: echo") << false;
+        QTest::newRow("line known not to echo: answer") << true;
+    }
+    void answerEqualToItsRequest()
+    {
+        QFETCH(bool, lineKnown);
+        auto canal = MakeChannel(2000);
+        const QByteArray other = MakeTestFrame(20);
+        QByteArray answer;
+        if (lineKnown) {
+            m_peer->AnswerWith(other);
+            QVERIFY(canal->Exchange(kInfoRequest, answer, QString()));
+        }
+        m_peer->SetScript([other](const QByteArray& request, int) { return TPtyPeer::TReply{request + other, false}; });
+        QVERIFY(canal->Exchange(kInfoRequest, answer, QString()));
+        QCOMPARE(answer, lineKnown ? kInfoRequest : other);
+    }
+
     void cannotOpen_data()
     {
         QTest::addColumn<bool>("heldByOther");

@@ -13,6 +13,7 @@
 #include "trace/exchange_view.h"
 
 #include <QProcess>
+#include <list>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -237,6 +238,43 @@ private slots:
         QCOMPARE(server.ReadId(), 55);
     }
 
+    // A controller with ID 0 agrees to the offered packet size with its
+    // request's very bytes. A socket has no echo: that frame is the answer
+    // at once, and a frame after it (here one that says 100) is not taken
+    // instead.
+    void answerEqualToItsRequest()
+    {
+        TServer server;
+        server.Canal->SetTimeout(60000);
+        QTcpSocket peer;
+        peer.connectToHost(QStringLiteral("127.0.0.1"), server.Port());
+        QVERIFY(peer.waitForConnected(5000));
+        QTRY_COMPARE(peer.bytesAvailable(), qint64(kGreeting.size()));
+        QCOMPARE(peer.readAll(), kGreeting);
+        QTRY_VERIFY(server.Canal->Connected());
+        QByteArray request;
+        connect(&peer, &QTcpSocket::readyRead, this, [&] {
+            request = peer.readAll();
+            peer.write(request);
+            QTimer::singleShot(300, &peer, [&] {
+                TkhParser reader;
+                reader.Init(request, TkhParser::pmFrame, 0);
+                TkhParser other;
+                other.Init(QByteArray(), TkhParser::pmFrame, 400);
+                other.WriteAddress(TkhAddress::BroadcastAnswer());
+                other.WriteSeq(reader.ReadSeq() == nbMinus);
+                other.BeginCommand(29);
+                other.AddInteger(100);
+                other.Finish();
+                peer.write(other.Bytes());
+            });
+        });
+        QCOMPARE(RunBatch(server.Driver, {}).ErrText, QString());
+        QCOMPARE(request, QByteArray::fromHex("D00900A29A200D11C6"));
+        QCOMPARE(server.Driver.PacketSize(), 200);
+        QVERIFY(!ViewLines().join('\n').contains(QStringLiteral("echo")));
+    }
+
     void noCurrentController()
     {
         TServer server;
@@ -252,27 +290,29 @@ private slots:
     void hostilePeers()
     {
         TServer server;
+        server.Canal->SetMaxConnections(64);
+        const int most = server.Canal->MaxConnections();
         server.Canal->SetWanted(55, QString());
         qsizetype unexpectedBytes = 0;
         connect(server.Canal, &TKelvoTCPCanal::UnexpectedData, this,
                 [&](TKelvoTCPClient*, const QByteArray& bytes) { unexpectedBytes += bytes.size(); });
 
         QList<std::shared_ptr<QTcpSocket>> crowd;
-        for (int i = 0; i < TKelvoTCPCanal::kMaxClients + 8; ++i) {
+        for (int i = 0; i < most + 8; ++i) {
             auto s = std::make_shared<QTcpSocket>();
             s->connectToHost(QStringLiteral("127.0.0.1"), server.Port());
             crowd << s;
         }
         TController a(55, server.Port());
         QTRY_COMPARE_WITH_TIMEOUT(server.CurrentId(), 55u, 10000);
-        QVERIFY(server.Canal->Clients().size() <= TKelvoTCPCanal::kMaxClients);
+        QVERIFY(server.Canal->Clients().size() <= most);
         // The newest connection that never says who it is takes the place
         // of the oldest.
         QTcpSocket flood;
         flood.connectToHost(QStringLiteral("127.0.0.1"), server.Port());
         QVERIFY(flood.waitForConnected(5000));
         QTRY_VERIFY(crowd.front()->state() == QAbstractSocket::UnconnectedState);
-        QVERIFY(server.Canal->Clients().size() <= TKelvoTCPCanal::kMaxClients);
+        QVERIFY(server.Canal->Clients().size() <= most);
 
         const QByteArray junk(64 * 1024, '\x5A');
         qint64 sent = 0;
@@ -284,6 +324,70 @@ private slots:
         QVERIFY(unexpectedBytes < sent);
         QCOMPARE(flood.state(), QAbstractSocket::ConnectedState);
         QCOMPARE(server.CurrentId(), 55u);
+    }
+
+    // With the limit reached by identified controllers, the one idle longest
+    // (never the current one) makes room for the newcomer; with only the
+    // current one left to close, the newcomer is refused, and the log names
+    // its address.
+    void connectionLimit()
+    {
+        TServer server;
+        server.Canal->SetMaxConnections(3);
+        server.Canal->SetWanted(9, QString());
+        QTemporaryDir dir;
+        server.Canal->Log().SetBaseDir(dir.path());
+        server.Canal->SetLogEnabled(true);
+        std::list<TController> early;
+        for (qint32 id : {1, 2, 3}) {
+            early.emplace_back(id, server.Port());
+            early.back().Dialer.SetRedialInterval(600000);
+            QTRY_COMPARE(server.ClientTexts().size(), int(early.size()));
+            QTRY_VERIFY(server.ClientTexts().last().contains(QStringLiteral("(ID: %1)").arg(id)));
+        }
+        QCOMPARE(server.Canal->LimitHits(), 0);
+        TController wanted(9, server.Port());
+        QTRY_COMPARE(server.CurrentId(), 9u);
+        QCOMPARE(server.ClientTexts(), (QStringList{"Kelvo-740 (ID: 2)", "Kelvo-740 (ID: 3)", "Kelvo-740 (ID: 9)"}));
+        QCOMPARE(server.Canal->LimitHits(), 1);
+        QCOMPARE(server.ReadId(), 9);
+
+        server.Canal->SetMaxConnections(1);
+        QTcpSocket late;
+        late.connectToHost(QStringLiteral("127.0.0.1"), server.Port());
+        QTRY_COMPARE(server.Canal->LimitHits(), 4); // two more made room, then the refusal
+        QCOMPARE(server.CurrentId(), 9u);
+        QCOMPARE(server.ReadId(), 9);
+        const QString path = server.Canal->Log().CurrentFileName();
+        server.Canal->SetLogEnabled(false);
+        QFile log(path);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = FromCp1251(log.readAll());
+        QVERIFY2(text.contains(QStringLiteral("127.0.0.1 >> соединение отклонено: слишком много соединений")),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Kelvo-740 (ID: 1) >> соединение закрыто: слишком много соединений")));
+    }
+
+    void maxConnectionsSetting_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("most");
+        QTest::newRow("absent") << QVariant() << 256;
+        QTest::newRow("set") << QVariant(10) << 10;
+        QTest::newRow("zero") << QVariant(0) << 256;
+        QTest::newRow("not a number") << QVariant(QStringLiteral("many")) << 256;
+    }
+    void maxConnectionsSetting()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(int, most);
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
+        if (value.isValid())
+            settings.setValue(QStringLiteral("TCP/MaxConnections"), value);
+        TKelvoTCPCanal canal;
+        canal.LoadSettings(settings);
+        QCOMPARE(canal.MaxConnections(), most);
     }
 
     void secureRequestsOverTcp()

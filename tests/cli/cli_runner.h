@@ -27,6 +27,30 @@ inline TRun RunCli(const QStringList& args, const QProcessEnvironment& env = QPr
     return r;
 }
 
+#ifdef KELVO_SIM_PATH
+// kelvo-sim serving a pseudo-terminal while the object lives, with the
+// given options; Port() is the terminal's path, empty when it did not start.
+class TSimOnPty {
+public:
+    explicit TSimOnPty(const QStringList& options)
+    {
+        m_sim.start(QStringLiteral(KELVO_SIM_PATH), QStringList{QStringLiteral("--pty")} + options);
+        if (m_sim.waitForStarted(10000) && m_sim.waitForReadyRead(10000))
+            m_port = QString::fromUtf8(m_sim.readLine()).trimmed();
+    }
+    ~TSimOnPty()
+    {
+        m_sim.terminate();
+        m_sim.waitForFinished(10000);
+    }
+    QString Port() const { return m_port; }
+
+private:
+    QProcess m_sim;
+    QString m_port;
+};
+#endif
+
 // Writes a test input file into dir; a test cannot go on without it.
 inline QString WriteTestFile(const QDir& dir, const QString& name, const QByteArray& bytes)
 {

@@ -4,6 +4,7 @@
 
 #include "cli_runner.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -91,6 +92,20 @@ private slots:
         QCOMPARE(fills[1]["card"].toString(), QStringLiteral("НАЛИЧНЫЕ"));
     }
 
+    // Fill identifiers past 2^53 (where a double no longer holds every
+    // whole number) come out exact.
+    void fillIdsBeyond2To53()
+    {
+        QByteArray json = Profile();
+        // Past fifteen digits the wire holds a number that ends in zeros.
+        json.replace("\"firstFillId\": 1000,", "\"firstFillId\": 9007199254741000,");
+        Write(QStringLiteral("bigids.json"), json);
+        const TRun r = RunCli({"journal", "fills", "--sim", "--profile", m_dir.filePath("bigids.json"), "--format", "json"});
+        QCOMPARE(r.ExitCode, 0);
+        QVERIFY2(r.Out.contains(QStringLiteral("\"fill_id\": 9007199254741000,")), qPrintable(r.Out));
+        QVERIFY2(r.Out.contains(QStringLiteral("\"fill_id\": 9007199254741001,")), qPrintable(r.Out));
+    }
+
     void events_data()
     {
         QTest::addColumn<QStringList>("options");
@@ -168,6 +183,59 @@ private slots:
         QCOMPARE(r.Err, QStringLiteral("Нет связи с устройством\ncontinue with --from 2\n"));
     }
 
+    // A broken read of the last events names the command that reads the
+    // rest of them: from the next event, only as many as are missing.
+    void brokenLastEvents()
+    {
+        Write(QStringLiteral("broken.json"), Profile(2));
+        TRun r = RunCli({"journal", "events", "--sim", "--profile", m_dir.filePath("broken.json"), "--format", "csv",
+                         "--last", "3", "--exclude", "8"});
+        QCOMPARE(r.ExitCode, 1);
+        QCOMPARE(r.Err, QStringLiteral("Нет связи с устройством\ncontinue with --from 2 --last 2 --exclude 8\n"));
+        r = RunCli({"journal", "events", "--sim", "--profile", m_dir.filePath("device.json"), "--format", "csv",
+                    "--from", "2", "--last", "2", "--exclude", "8"});
+        QCOMPARE(r.ExitCode, 0);
+        QCOMPARE(r.Out.count(QLatin1Char('\n')), 3);
+        QVERIFY(r.Out.contains(QStringLiteral("\n2,2024-03-01T07:10:00,13,")));
+        QVERIFY(r.Out.contains(QStringLiteral("\n1,2024-03-01T07:00:00,7,")));
+    }
+
+    // A broken read of the tank measurements says where to go on too, and
+    // going on from there reads the rest.
+    void brokenLevels()
+    {
+        const auto levels = [this](const QString& name, int breakAfter) {
+            QByteArray json = R"({"id": 7401, "journals": {"events": {"count": 3, "records": {)";
+            for (int i = 0; i < 3; ++i)
+                json += QStringLiteral(R"(%1"%2": [{"type": 1, "value": 13}, {"type": 6, "value": "01.03.2024 07:0%2:00"},
+                                       {"type": 1, "value": %3}, {"type": 3, "value": %4}])")
+                            .arg(QLatin1String(i ? "," : ""))
+                            .arg(i)
+                            .arg(i + 1)
+                            .arg(100 * (i + 1))
+                            .toUtf8();
+            json += "}}";
+            if (breakAfter >= 0)
+                json += ", \"breakAfter\": " + QByteArray::number(breakAfter);
+            json += "}}";
+            Write(name, json);
+            return m_dir.filePath(name);
+        };
+        const QString whole = levels(QStringLiteral("levels.json"), -1);
+        const QString broken = levels(QStringLiteral("levels-broken.json"), 1);
+        const TRun all = RunCli({"journal", "levels", "--sim", "--profile", whole, "--format", "csv"});
+        QCOMPARE(all.ExitCode, 0);
+        QCOMPARE(all.Out.count(QLatin1Char('\n')), 4);
+        const TRun first = RunCli({"journal", "levels", "--sim", "--profile", broken, "--format", "csv"});
+        QCOMPARE(first.ExitCode, 1);
+        static const QRegularExpression hint(QStringLiteral("\ncontinue with --from (\\d+)\n$"));
+        const QRegularExpressionMatch m = hint.match(first.Err);
+        QVERIFY2(m.hasMatch(), qPrintable(first.Err));
+        const TRun rest = RunCli({"journal", "levels", "--sim", "--profile", whole, "--format", "csv", "--from", m.captured(1)});
+        QCOMPARE(rest.ExitCode, 0);
+        QCOMPARE(first.Out + rest.Out.section(QLatin1Char('\n'), 1), all.Out);
+    }
+
     void badArguments_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -178,7 +246,9 @@ private slots:
         QTest::newRow("bad date") << QStringList{"journal", "events", "--sim", "--since", "1.1.24", "--until", "2024-01-02"};
         QTest::newRow("until before since") << QStringList{"journal", "events", "--sim", "--since", "2024-01-02", "--until",
                                                            "2024-01-01"};
-        QTest::newRow("last and from") << QStringList{"journal", "events", "--sim", "--last", "2", "--from", "5"};
+        QTest::newRow("last and since") << QStringList{"journal", "events", "--sim", "--last", "2", "--since",
+                                                       "2024-01-01", "--until", "2024-01-02"};
+        QTest::newRow("levels of some types") << QStringList{"journal", "levels", "--sim", "--only", "13"};
         QTest::newRow("type word") << QStringList{"journal", "events", "--sim", "--only", "levels"};
         QTest::newRow("only and exclude") << QStringList{"journal", "events", "--sim", "--only", "1", "--exclude", "2"};
         QTest::newRow("format") << QStringList{"journal", "fills", "--sim", "--format", "xml"};

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <optional>
 #include <QtTest>
 
 #include "cli_runner.h"
@@ -127,18 +128,25 @@ private slots:
         QVERIFY(!QFileInfo(target).isFile());
     }
 
+    // A --log folder in which no log file can be made (its "logs" is a
+    // file): the command works and says once that nothing is logged.
+    void logFolderTakesNoFile()
+    {
+        QTemporaryDir dir;
+        WriteTestFile(QDir(dir.path()), QStringLiteral("logs"), "not a folder");
+        const TRun r = RunCli({"info", "--sim", "--log", dir.path()});
+        QCOMPARE(r.ExitCode, 0);
+        QCOMPARE(r.Err, QStringLiteral("warning: --log: no log file can be made under \"%1\": the exchange is not logged\n")
+                            .arg(dir.path()));
+    }
+
     // When the link dies half-way, what was read or written is still told,
     // then the error.
     void linkDiesHalfWay()
     {
-        QProcess sim;
-        sim.start(QStringLiteral(KELVO_SIM_PATH), {"--pty", "--quiet-after", "2"});
-        QVERIFY(sim.waitForStarted(10000));
-        QVERIFY(sim.waitForReadyRead(10000));
-        const QString port = QString::fromUtf8(sim.readLine()).trimmed();
-        const TRun read = RunCli({"read-all", "--port", port, "--timeout", "300", "--format", "csv"});
-        sim.terminate();
-        sim.waitForFinished(10000);
+        std::optional<TSimOnPty> sim(std::in_place, QStringList{"--quiet-after", "2"});
+        QVERIFY(!sim->Port().isEmpty());
+        const TRun read = RunCli({"read-all", "--port", sim->Port(), "--timeout", "300", "--format", "csv"});
         QCOMPARE(read.ExitCode, 1);
         QCOMPARE(read.Err, QStringLiteral("Нет связи с устройством\n"));
         QVERIFY2(read.Out.contains(QStringLiteral("\n52,0,ID-номер,7401,\n")), qPrintable(read.Out));
@@ -151,13 +159,9 @@ private slots:
         f.write(("507=" + QString(80, QLatin1Char('a')) + "\n497=" + QString(80, QLatin1Char('b')) + "\n127=5\n")
                     .toUtf8());
         f.close();
-        sim.start(QStringLiteral(KELVO_SIM_PATH), {"--pty", "--quiet-after", "2"});
-        QVERIFY(sim.waitForStarted(10000));
-        QVERIFY(sim.waitForReadyRead(10000));
-        const QString port2 = QString::fromUtf8(sim.readLine()).trimmed();
-        const TRun write = RunCli({"write-all", file, "--port", port2, "--timeout", "300"});
-        sim.terminate();
-        sim.waitForFinished(10000);
+        sim.emplace(QStringList{"--quiet-after", "2"});
+        QVERIFY(!sim->Port().isEmpty());
+        const TRun write = RunCli({"write-all", file, "--port", sim->Port(), "--timeout", "300"});
         QCOMPARE(write.ExitCode, 1);
         QCOMPARE(write.Err, QStringLiteral("Нет связи с устройством\n"));
         // The first request was answered, the second went out unanswered.

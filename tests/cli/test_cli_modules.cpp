@@ -66,6 +66,41 @@ private slots:
             QCOMPARE(r.Err, err);
     }
 
+    // The list as the extension-device window shows it, as a table; no
+    // module is an error with the first slot's message.
+    void moduleList_data()
+    {
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("built-in") << QByteArray() << 0
+                                  << "Slot  ID            Type  Module\n"
+                                     "1     100000000001  4     Kelvo-550\n"
+                                     "2     2000001       3     Серия Kelvo-540\n"
+                                     "3     3000007       7     Тип 7\n"
+                                  << "";
+        QTest::newRow("none") << QByteArray(R"({"modules": []})") << 1 << ""
+                              << "kelvo-cli module: Параметр не поддерживается\n";
+        QTest::newRow("garbage slot") << QByteArray(R"({"registers": [{"addr": "617.-2.1", "type": 7, "value": "x"}]})")
+                                      << 1 << ""
+                                      << "kelvo-cli module: Слот 1 списка дополнительных устройств: некорректный ответ \"x\"\n";
+    }
+    void moduleList()
+    {
+        QFETCH(QByteArray, profile);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QStringList args = Args(QStringLiteral("module list"));
+        if (!profile.isEmpty())
+            args << QStringLiteral("--profile") << Profile(profile);
+        const TRun r = RunCli(args);
+        QCOMPARE(r.Err, err);
+        QCOMPARE(r.Out, out);
+        QCOMPARE(r.ExitCode, exitCode);
+    }
+
     void calibRead()
     {
         TRun r = RunCli(Args("calib read " + kGauge + " 2"));
@@ -106,6 +141,11 @@ private slots:
         r = RunCli({"calib", "write", "5", "1", file, "--from-row", "4", "--sim", "--profile", writing});
         QCOMPARE(r.Err, QString());
         QCOMPARE(r.ExitCode, 0);
+        QCOMPARE(r.Out, QStringLiteral("Written 4 points to tank 1 (rows 4-7 of 7)\n"));
+        // A module out of write mode takes the whole table again, and is told so.
+        r = RunCli({"calib", "write", kGauge, "1", file, "--from-row", "6", "--sim"});
+        QCOMPARE(r.ExitCode, 0);
+        QCOMPARE(r.Out, QStringLiteral("Written 7 points to tank 1 (the module was not in write mode: the whole table)\n"));
     }
 
     // Nothing reaches the module from a file that did not read whole.
@@ -118,6 +158,8 @@ private slots:
         QTest::newRow("truncated") << "cut.csv" << QByteArray("1,1\r\n2") << ""
                                    << "%1: строка 2: нет запятой между кодом и значением: \"2\"";
         QTest::newRow("empty") << "empty.csv" << QByteArray() << "" << "%1: Нет данных для записи";
+        QTest::newRow("duplicate code") << "dup.csv" << QByteArray("1,1\r\n2,2\r\n1,3\r\n") << ""
+                                        << "%1: Код 1 повторяется в таблице тарировки (точки 1 и 3)";
         QTest::newRow("binary") << "bin.xml" << QByteArray("\x00\x01\x02", 3) << "" << "";
         QTest::newRow("resume beyond") << "two.csv" << QByteArray("1,1\r\n2,2\r\n") << "--from-row 3"
                                        << "--from-row 3: %1 has 2 points";
@@ -164,6 +206,23 @@ private slots:
         QCOMPARE(r.Out, out);
     }
 
+    // Names with a line break, a comma or quotes are quoted, and the list
+    // fuels show prints is what fuels write reads.
+    void fuelsCsvRoundTrip()
+    {
+        const QString profile = Profile("{\"fuels\": {\"priceFormat\": 2, \"list\": ["
+                                        "{\"code\": 1, \"price\": 1.5, \"name\": \"две\\nстроки\"}, "
+                                        "{\"code\": 2, \"price\": 2, \"name\": \"Газ, \\\"пропан\\\"\"}]}}");
+        TRun r = RunCli({"fuels", "show", "--format", "csv", "--sim", "--profile", profile});
+        QCOMPARE(r.ExitCode, 0);
+        QCOMPARE(r.Out, QStringLiteral("price_format,2\ncode,price,name\n1,1.5,\"две\nстроки\"\n"
+                                       "2,2,\"Газ, \"\"пропан\"\"\"\n"));
+        const QString file = Write(QStringLiteral("shown.csv"), r.Out.toUtf8());
+        r = RunCli({"fuels", "write", file, "--sim"});
+        QCOMPARE(r.Err, QString());
+        QCOMPARE(r.Out, QStringLiteral("Written: 2 fuels from %1\n").arg(file));
+    }
+
     void fuelsWrite()
     {
         const QString file = Write(QStringLiteral("fuels.csv"), "price_format,3\ncode,price,name\n1,10.5,\"Газ, пропан\"\n2,20,ДТ\n");
@@ -203,6 +262,18 @@ private slots:
             QCOMPARE(r.Out, QStringLiteral("Transfer mode: the controller passes the line on to the device behind it\n"));
     }
 
+    // No controller behind the port: the session start is never answered
+    // and command 43 never goes out, which is a failure.
+    void transferWithoutController()
+    {
+        const TSimOnPty silent({"--quiet-after", "0"});
+        QVERIFY(!silent.Port().isEmpty());
+        const TRun r = RunCli({"transfer", "--port", silent.Port(), "--timeout", "200"});
+        QCOMPARE(r.ExitCode, 1);
+        QCOMPARE(r.Err, QStringLiteral("Нет связи с устройством\n"));
+        QVERIFY(r.Out.isEmpty());
+    }
+
     void logParams_data()
     {
         QTest::addColumn<QByteArray>("profile");
@@ -210,10 +281,12 @@ private slots:
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
         QTest::newRow("built in") << QByteArray() << 0
-                                  << "No.  Name            Level\n1    Обмен с ПК      2\n2    ТРК             1\n"
-                                     "3    Уровнемеры      0\n4    Журнал событий  3\n"
+                                  << "No.  Name            Level\n1    Обмен с ПК      20 message\n2    ТРК             10 debug\n"
+                                     "3    Уровнемеры      40 error\n4    Журнал событий  30 warning\n"
                                   << "";
         QTest::newRow("none") << QByteArray(R"({"logging": []})") << 0 << "The controller has no logging subsystems\n" << "";
+        QTest::newRow("names without levels") << QByteArray(R"({"logging": [{"name": "A"}, {"name": "B"}]})") << 0
+                                              << "No.  Name  Level\n1    A     -\n2    B     -\n" << "";
         QTest::newRow("three names, two levels")
             << QByteArray(R"({"logging": [{"name": "A", "level": 1}, {"name": "B", "level": 2}, {"name": "C"}]})") << 1 << ""
             << "Несовпадение количества подсистем и уровней\n";
@@ -231,6 +304,65 @@ private slots:
         QCOMPARE(r.ExitCode, exitCode);
         QCOMPARE(r.Out, out);
         QCOMPARE(r.Err, err);
+    }
+
+    // The level of one subsystem (by number or by name) or of all of them;
+    // the list as the controller reports it afterwards.
+    void logParamsSet_data()
+    {
+        QTest::addColumn<QString>("args");
+        QTest::addColumn<QString>("levels"); // "log-params" afterwards, the level column
+        QTest::newRow("by number") << "log-params set 2 error" << "20 message|40 error|40 error|30 warning";
+        QTest::newRow("by name") << "log-params set уровнемеры 10" << "20 message|10 debug|10 debug|30 warning";
+        QTest::newRow("a level without a name") << "log-params set 1 7" << "7|10 debug|40 error|30 warning";
+        QTest::newRow("all") << "log-params set --all warning" << "30 warning|30 warning|30 warning|30 warning";
+    }
+    void logParamsSet()
+    {
+        QFETCH(QString, args);
+        QFETCH(QString, levels);
+        const TRun r = RunCli(Args(args));
+        QCOMPARE(r.Err, QString());
+        QCOMPARE(r.ExitCode, 0);
+        QStringList shown;
+        for (const QString& line : r.Out.split(u'\n', Qt::SkipEmptyParts).mid(1))
+            shown << line.mid(21);
+        QCOMPARE(shown.join(u'|'), levels);
+    }
+
+    void logParamsSetRefused_data()
+    {
+        QTest::addColumn<QString>("args");
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("no such subsystem") << "log-params set 5 debug" << QByteArray() << 2
+                                           << "kelvo-cli log-params: no logging subsystem \"5\": a number 1..4 or a name as "
+                                              "\"log-params\" lists them\n";
+        QTest::newRow("no such level") << "log-params set 1 verbose" << QByteArray() << 2
+                                       << "kelvo-cli log-params: level \"verbose\" is none of all, debug, message, warning, "
+                                          "error or a number 0 and up\n";
+        QTest::newRow("negative level") << "log-params set --all -1" << QByteArray() << 2
+                                        << "kelvo-cli log-params: level \"-1\" is none of all, debug, message, warning, "
+                                           "error or a number 0 and up\n";
+        QTest::newRow("level missing") << "log-params set 1" << QByteArray() << 2
+                                       << "kelvo-cli log-params: expected set SUBSYSTEM LEVEL, got 2 argument(s)\n";
+        QTest::newRow("--all and a subsystem") << "log-params set 1 --all debug" << QByteArray() << 2
+                                               << "kelvo-cli log-params: expected set --all LEVEL, got 2 argument(s)\n";
+        QTest::newRow("no subsystems") << "log-params set --all debug" << QByteArray(R"({"logging": []})") << 1
+                                       << "The controller has no logging subsystems\n";
+    }
+    void logParamsSetRefused()
+    {
+        QFETCH(QString, args);
+        QFETCH(QByteArray, profile);
+        QStringList a = Args(args);
+        if (!profile.isEmpty())
+            a << QStringLiteral("--profile") << Profile(profile);
+        const TRun r = RunCli(a);
+        QTEST(r.ExitCode, "exitCode");
+        QTEST(r.Err, "err");
+        QCOMPARE(r.Out, QString());
     }
 };
 

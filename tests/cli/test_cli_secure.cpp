@@ -176,6 +176,25 @@ private slots:
         QVERIFY2(r.Out.contains(QStringLiteral("ID: ") + id), qPrintable(r.Out + r.Err));
     }
 
+    // The connection limit (the setting, here 1) taken by controllers that
+    // are not the wanted one: the message says the limit was reached.
+    void listenLimitReached()
+    {
+        const quint16 port = FreePort();
+        QSettings settings(m_dir.filePath(QStringLiteral("config/Kelvo/Z740I.conf")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("TCP/MaxConnections"), 1);
+        settings.sync();
+        Dial(port, {"--id", "55"});
+        Dial(port, {"--id", "56"});
+        const TRun r = Cli({"info", "--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--wait", "3", "--client-id", "9"});
+        settings.remove(QStringLiteral("TCP/MaxConnections"));
+        settings.sync();
+        QCOMPARE(r.ExitCode, 1);
+        QVERIFY2(r.Err.contains(QStringLiteral("no controller matching ID 9 dialled in within 3 s; the connection limit "
+                                               "(1, setting TCP/MaxConnections) was reached")),
+                 qPrintable(r.Err));
+    }
+
     void listenErrors_data()
     {
         QTest::addColumn<QStringList>("args");

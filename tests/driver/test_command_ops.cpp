@@ -29,7 +29,7 @@ qint64 FirstArg(TkhCommand& c)
 }
 
 // One SendCmds call as the only step of a batch.
-TBatchResult Send(TDriverFixture& f, QList<TCmdRec>& cmds, int addrMode = 4, bool* ok = nullptr)
+TBatchResult Send(TDriverFixture& f, QList<TCmdRec>& cmds, int addrMode = amCurrent, bool* ok = nullptr)
 {
     return f.Run({Step(QStringLiteral("Команда"), [&cmds, addrMode, ok](TKelvoDriver& d) {
         const bool sent = d.Commands().SendCmds(cmds, QStringLiteral("Команда"), addrMode);
@@ -98,7 +98,7 @@ private slots:
         f.StartSession();
         f.Engine.ResetCounters();
         bool ok = false;
-        QCOMPARE(Send(f, cmds, 4, &ok).ErrText, QString());
+        QCOMPARE(Send(f, cmds, amCurrent, &ok).ErrText, QString());
         QVERIFY(ok);
         QVERIFY(f.Engine.Counters().RequestsReceived > 1);
         for (int i = 0; i < 60; ++i) {
@@ -159,7 +159,7 @@ private slots:
         big.Add(TValue::OfValue(vtString, QString(300, u'x')));
         QList<TCmdRec> cmds{big};
         bool ok = true;
-        Send(f, cmds, 4, &ok);
+        Send(f, cmds, amCurrent, &ok);
         QVERIFY(!ok);
         QCOMPARE(f.Engine.Counters().RequestsReceived, before);
     }

@@ -2,16 +2,12 @@
 // session, error collection, and the register, table and command exchanges.
 
 #include "driver_fixture.h"
+#include "test_helpers.h"
 #include "trace/exchange_view.h"
 #include "protocol/exceptions.h"
 #include "sim/sim_commands.h"
 
 namespace {
-
-TRegAddress Addr(const char* text)
-{
-    return *ParseRegAddrText(QString::fromLatin1(text));
-}
 
 void SetInts(TSimEngine& e, int first, int count)
 {
@@ -409,21 +405,28 @@ private slots:
     {
         TDriverFixture f;
         f.Driver.Run(std::make_unique<TActionList>(&f.Driver));
-        // Serve the batch's hooks, but stop before its end notice is handled.
+        // Serve the batch's hooks, but stop before its end notice is handled:
+        // it is posted before the driver counts as idle.
         while (f.Driver.IsBusy())
             QCoreApplication::processEvents();
-        QThread::msleep(20);
         std::atomic<bool> release{false};
         auto list = std::make_unique<TActionList>(&f.Driver);
+        // Bounded, so that a failed check never leaves the driver's thread
+        // spinning under the fixture's destructor.
         list->Add(std::make_unique<TActionCall>("wait", [&release](TKelvoDriver&) {
-            while (!release)
+            for (int i = 0; i < 10000 && !release; ++i)
                 QThread::msleep(1);
             return true;
         }));
         f.Driver.Run(std::move(list));
-        QTimer::singleShot(200, [&release] { release = true; });
+        // The earlier end notice, handled inside the wait, lets the second batch end;
+        // when the loop above already took that notice, a timer does.
+        QObject::connect(&f.Driver, &TKelvoDriver::BatchFinished, &f.Driver, [&release] { release = true; },
+                         Qt::SingleShotConnection);
+        QTimer::singleShot(200, &f.Driver, [&release] { release = true; });
         QVERIFY(f.Driver.WaitIdle(10000));
         QVERIFY(!f.Driver.IsBusy());
+        release = true;
     }
 
     void hooksRunOnTheMainThread()
@@ -461,6 +464,70 @@ private slots:
         QCOMPARE(endThread, QThread::currentThread());
         QCOMPARE(neverRuns, 0); // callAfter returned false
         QCOMPARE(err, QString());
+    }
+
+    // A step's callAfter and the next step's callBefore share one visit to
+    // the main thread, and keep their order and their meaning: a false or a
+    // failure of callBefore belongs to its own step. "q" is an event that the
+    // first callAfter posts to the main thread: it comes after the second
+    // callBefore, which therefore ran in the same visit.
+    void hooksShareOneVisit_data()
+    {
+        QTest::addColumn<QString>("plan");   // per step: before, after ("+" goes on, "-" stops, "!" raises)
+        QTest::addColumn<QString>("hooks");  // what the main thread saw
+        QTest::addColumn<int>("executed");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("all go on") << "++ ++ ++" << "b0 a0 b1 q a1 b2 a2" << 3 << "";
+        QTest::newRow("callAfter stops") << "+- ++ ++" << "b0 a0 q" << 1 << "";
+        QTest::newRow("next callBefore stops") << "++ -+ ++" << "b0 a0 b1 q" << 1 << "";
+        QTest::newRow("next callBefore raises") << "++ !+ ++" << "b0 a0 b1 q" << 1 << "b1 raised";
+        QTest::newRow("callAfter raises") << "+! ++ ++" << "b0 a0 q" << 1 << "a0 raised";
+    }
+    void hooksShareOneVisit()
+    {
+        QFETCH(QString, plan);
+        QFETCH(QString, hooks);
+        QFETCH(int, executed);
+        QFETCH(QString, error);
+        TDriverFixture f;
+        f.Run({});
+        struct TStep : TAction {
+            TStep(int n, QChar before, QChar after, QStringList& seen, std::atomic<int>& runs)
+                : N(n), Before(before), After(after), Seen(seen), Runs(runs) {}
+            bool Hook(const QString& name, QChar how)
+            {
+                Seen << name;
+                if (how == u'!')
+                    throw EKelvoException(name + QStringLiteral(" raised"));
+                return how == u'+';
+            }
+            bool callBefore() override { return Hook(QStringLiteral("b%1").arg(N), Before); }
+            bool Execute() override { ++Runs; return true; }
+            bool callAfter() override
+            {
+                if (N == 0)
+                    QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { Seen << QStringLiteral("q"); }, Qt::QueuedConnection);
+                return Hook(QStringLiteral("a%1").arg(N), After);
+            }
+            int N;
+            QChar Before, After;
+            QStringList& Seen;
+            std::atomic<int>& Runs;
+        };
+        QStringList seen;
+        std::atomic<int> runs = 0;
+        auto list = std::make_unique<TActionList>(&f.Driver);
+        const QStringList steps = plan.split(u' ');
+        for (int i = 0; i < steps.size(); ++i)
+            list->Add(std::make_unique<TStep>(i, steps[i][0], steps[i][1], seen, runs));
+        QString err = QStringLiteral("unset");
+        list->OnActionEnd = [&err](TActionList*, const QString& e) { err = e; };
+        f.Driver.Run(std::move(list));
+        QVERIFY(f.Driver.WaitIdle(5000));
+        QTRY_VERIFY(seen.contains(QStringLiteral("q")));
+        QCOMPARE(seen.join(u' '), hooks);
+        QCOMPARE(runs.load(), executed);
+        QVERIFY2(error.isEmpty() ? err.isEmpty() : err.contains(error), qPrintable(err));
     }
 
     // What each misbehaviour of the controller makes of a batch that reads

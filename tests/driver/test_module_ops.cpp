@@ -4,6 +4,7 @@
 // writes, the generic form, and answers the controller should not give.
 
 #include "driver_fixture.h"
+#include "test_helpers.h"
 
 #include "protocol/cp1251.h"
 #include "sim/sim_module.h"
@@ -36,11 +37,6 @@ TSimModule Gauge()
     tank.RowCount = 2;
     m.Tanks.insert(1, tank);
     return m;
-}
-
-TRegAddress Addr(const char* text)
-{
-    return *ParseRegAddrText(QString::fromLatin1(text));
 }
 
 QByteArray InnerOf(const std::function<void(TkhParser&)>& add)
@@ -296,16 +292,34 @@ private slots:
         QCOMPARE(f.Read(rec), message);
     }
 
-    // Requests that cannot be built: an inner request beyond its 80 bytes,
-    // an outer one beyond the packet size.
+    // The inner request is built in 80 nibbles, 7 of them kept back: the
+    // longest text that fits them is written, one character more is refused
+    // before anything goes out. An outer request beyond the packet size
+    // cannot be built either.
     void noRoom()
     {
         TModuleFixture f;
-        TRegRec big(Addr("630"), vtString, QString(100, u'x'));
-        TBatchResult r = f.Run({Step(QStringLiteral("Запись"), [&](TKelvoDriver& d) {
-            return d.Modules().ModWriteReg(big, kGauge, QStringLiteral("Запись"));
-        })});
-        QCOMPARE(r.ErrText, QStringLiteral("Не удалось сформировать вложенный запрос"));
+        f.StartSession();
+        qsizetype longest = 0;
+        for (;; ++longest) {
+            TkhParser p;
+            p.Init(QByteArray(), TkhParser::pmInner, 80);
+            if (!p.BeginCommand(2) || !p.AddRegAddr(Addr("630")) || !p.AddString(QString(longest + 1, u'x')))
+                break;
+        }
+        QVERIFY(longest > 10);
+        const auto write = [&f](const QString& text) {
+            TRegRec rec(Addr("630"), vtString, text);
+            return f.Run({Step(QStringLiteral("Запись"), [&](TKelvoDriver& d) {
+                      return d.Modules().ModWriteReg(rec, kGauge, QStringLiteral("Запись"));
+                  })}).ErrText;
+        };
+        QCOMPARE(write(QString(longest, u'x')), QString());
+        QCOMPARE(SimModuleOf(f.Engine.Device(), kGauge)->Registers.value(SimRegKey(Addr("630"))).Values.value(0),
+                 QVariant(QString(longest, u'x')));
+        f.Engine.ResetCounters();
+        QCOMPARE(write(QString(longest + 1, u'x')), QStringLiteral("Не удалось сформировать вложенный запрос"));
+        QCOMPARE(f.Engine.Counters().RequestsReceived, qint64(0));
         f.Driver.SetPacketLimit(20);
         TRegRec rec(Addr("367"), vtReal);
         QCOMPARE(f.Read(rec), QStringLiteral("Не удалось сформировать запрос"));

@@ -124,10 +124,18 @@ private slots:
 
         // The set-up goes in plain: 99 without arguments to A00.
         QCOMPARE(SentFrames().value(0), SpacedHex(QByteArray::fromHex("D00700B99D569F")));
-        // The view shows the inner request of the read, closed: end nibble,
-        // padding to 6 modulo 8 and its CRC.
-        QVERIFY2(ViewData(QStringLiteral(">>")).contains(SpacedHex(QByteArray::fromHex("1AE565ED0000C10E"))),
-                 qPrintable(ViewLines().join('\n')));
+        // The view shows the inner request of the read, closed (end nibble,
+        // padding to 6 modulo 8 and its CRC), right under the frame that
+        // carries it, before the answer.
+        const QStringList lines = ViewLines();
+        const QString inner = QStringLiteral(" >> ") + SpacedHex(QByteArray::fromHex("1AE565ED0000C10E"));
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < lines.size() && at < 0; ++i)
+            if (lines[i].endsWith(inner))
+                at = i;
+        QVERIFY2(at > 0 && at + 1 < lines.size(), qPrintable(lines.join('\n')));
+        QVERIFY2(lines[at - 1].mid(12).startsWith(QLatin1String(" >> D ")), qPrintable(lines[at - 1]));
+        QVERIFY2(lines[at + 1].mid(12).startsWith(QLatin1String(" << D ")), qPrintable(lines[at + 1]));
         // ... and the inner answer in plain: the address and 42.
         QVERIFY2(ViewData(QStringLiteral("<<")).contains(SpacedHex(QByteArray::fromHex("1AE565EA42DD"))),
                  qPrintable(ViewLines().join('\n')));
@@ -149,9 +157,14 @@ private slots:
     {
         QTest::addColumn<bool>("wrongPassword");
         QTest::addColumn<QString>("text");
-        QTest::newRow("7 wrong password") << true << QStringLiteral("Пароль неверен");
-        QTest::newRow("4 session never holds") << false
-                                               << QStringLiteral("Команда не может быть выполнена в данной ситуации");
+        // The second refusal's step message, then the text; the first one's
+        // is cleared.
+        QTest::newRow("7 wrong password") << true
+                                          << QStringLiteral("На шаге \"Начало обмена\" произошла ошибка: 7\r\nПароль неверен");
+        QTest::newRow("4 session never holds")
+            << false
+            << QStringLiteral("На шаге \"Начало обмена\" произошла ошибка: 4\r\n"
+                              "Команда не может быть выполнена в данной ситуации");
     }
     void rejectedTwice()
     {

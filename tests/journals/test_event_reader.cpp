@@ -246,78 +246,47 @@ private slots:
         QCOMPARE(spy->Asked.size(), 2);
     }
 
-    void probe_data()
+    // A controller that is not ready, or answers nothing, is asked again up
+    // to a bound; past it the read ends with its text and stores nothing.
+    // Busy probes (4.5) are asked ten times, busy reads (4) sent ten times,
+    // an empty answer once more.
+    void misbehavingController_data()
     {
-        QTest::addColumn<int>("busy");
+        QTest::addColumn<QString>("fault"); // "probe", "read" or "empty"
+        QTest::addColumn<int>("times");
         QTest::addColumn<QString>("error");
-        QTest::newRow("ten busy probes") << 10 << "";
-        QTest::newRow("eleven") << 11 << "Устройство не готово";
+        QTest::newRow("ten busy probes") << "probe" << 10 << "";
+        QTest::newRow("eleven busy probes") << "probe" << 11 << "Устройство не готово";
+        QTest::newRow("nine busy reads") << "read" << 9 << "";
+        QTest::newRow("ten busy reads") << "read" << 10 << "Команда не может быть выполнена в данной ситуации";
+        QTest::newRow("one empty answer") << "empty" << 1 << "";
+        QTest::newRow("two empty answers") << "empty" << 2 << "Устройство не ответило ни на одну команду запроса";
     }
-    void probe()
+    void misbehavingController()
     {
-        QFETCH(int, busy);
+        QFETCH(QString, fault);
+        QFETCH(int, times);
         QFETCH(QString, error);
         TDriverFixture f;
         SetSimJournals(f.Engine.Device(), Journal(30));
-        SimBusyJournals(f.Engine.Device(), busy, QStringLiteral("4.5"));
+        if (fault == QStringLiteral("probe")) {
+            SimBusyJournals(f.Engine.Device(), times, QStringLiteral("4.5"));
+        } else {
+            // The reader's first two requests set the read up; then the fault.
+            Spy(f)->Answer = [fault, times](int call, TkhCommand& c, TSimDevice&) -> std::optional<TSimAnswer> {
+                if (call < 2 || call >= 2 + times)
+                    return std::nullopt;
+                if (fault == QStringLiteral("read"))
+                    return Error(c.Code(), QStringLiteral("4"));
+                TSimAnswer a(c.Code());
+                a.Omit = true;
+                return a;
+            };
+        }
         TLocalDB db(m_dir.path());
         const TRun r = Run(f, new TActionReadEvents(nullptr, false, 3, {}, &db));
-        // After the step message of the last busy answer.
-        QCOMPARE(r.Batch.ErrText.split(QStringLiteral("\r\n")).last(), error);
-        QCOMPARE(db.EventCount(), error.isEmpty() ? 3 : 0);
-    }
-
-    // Busy answers during the read are asked again after a pause, ten sends
-    // in all.
-    void busyRead_data()
-    {
-        QTest::addColumn<int>("busy");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("nine") << 9 << "";
-        QTest::newRow("ten") << 10 << "Команда не может быть выполнена в данной ситуации";
-    }
-    void busyRead()
-    {
-        QFETCH(int, busy);
-        QFETCH(QString, error);
-        TDriverFixture f;
-        SetSimJournals(f.Engine.Device(), Journal(30));
-        const auto spy = Spy(f);
-        spy->Answer = [busy](int call, TkhCommand& c, TSimDevice&) -> std::optional<TSimAnswer> {
-            if (call >= 2 && call < 2 + busy)
-                return Error(c.Code(), QStringLiteral("4"));
-            return std::nullopt;
-        };
-        TLocalDB db(m_dir.path());
-        const TRun r = Run(f, new TActionReadEvents(nullptr, false, 3, {}, &db));
-        QCOMPARE(r.Batch.ErrText.split(QStringLiteral("\r\n")).last(), error);
-        QCOMPARE(db.EventCount(), error.isEmpty() ? 3 : 0);
-    }
-
-    void emptyAnswers_data()
-    {
-        QTest::addColumn<int>("empty");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("once: asked again") << 1 << "";
-        QTest::newRow("twice") << 2 << "Устройство не ответило ни на одну команду запроса";
-    }
-    void emptyAnswers()
-    {
-        QFETCH(int, empty);
-        QFETCH(QString, error);
-        TDriverFixture f;
-        SetSimJournals(f.Engine.Device(), Journal(30));
-        const auto spy = Spy(f);
-        spy->Answer = [empty](int call, TkhCommand& c, TSimDevice&) -> std::optional<TSimAnswer> {
-            if (call < 2 || call >= 2 + empty)
-                return std::nullopt;
-            TSimAnswer a(c.Code());
-            a.Omit = true;
-            return a;
-        };
-        TLocalDB db(m_dir.path());
-        const TRun r = Run(f, new TActionReadEvents(nullptr, false, 3, {}, &db));
-        QCOMPARE(r.Batch.ErrText.trimmed(), error);
+        // After the step message of the last failure, when there is one.
+        QCOMPARE(r.Batch.ErrText.split(QStringLiteral("\r\n")).last().trimmed(), error);
         QCOMPARE(db.EventCount(), error.isEmpty() ? 3 : 0);
     }
 
@@ -367,6 +336,72 @@ private slots:
         TRegRec count(515, vtInteger);
         QCOMPARE(f.Run(TSteps{ReadStep(QStringLiteral("после"), count)}).ErrText, QString());
         QCOMPARE(count.Value.FirstAsInteger(), 30);
+    }
+
+    // The event count (515) that cannot be read as an integer fails the read
+    // with a text: an empty journal is no success.
+    void unreadableEventCount_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("2^31") << int(vtInt64) << QVariant(qint64(1) << 31);
+        QTest::newRow("text") << int(vtString) << QVariant(QStringLiteral("много"));
+        QTest::newRow("no value") << -1 << QVariant();
+    }
+    void unreadableEventCount()
+    {
+        QFETCH(int, type);
+        QFETCH(QVariant, value);
+        TDriverFixture f;
+        SetSimJournals(f.Engine.Device(), Journal(30));
+        if (type >= 0)
+            f.Engine.Device().SetRegister(QStringLiteral("515"), quint8(type), {value});
+        else
+            f.Engine.SetHandler(1, [](TkhCommand&, TSimDevice&) {
+                return TSimAnswer(1).Add(TSimArg::OfAddress(*ParseRegAddrText(QStringLiteral("515"))));
+            });
+        TLocalDB db(m_dir.path());
+        const TRun r = Run(f, new TActionReadEvents(nullptr, false, 0, {}, &db));
+        QCOMPARE(r.Batch.ErrText.trimmed(), QStringLiteral("Ошибка при парсинге значения регистра 515"));
+        QCOMPARE(db.EventCount(), 0);
+    }
+
+    // A controller that answers every request with the same event and no
+    // next number: the event is stored once, and a request that brought
+    // nothing new and would go out again as it stands ends the read with an
+    // error (walking forward as a levels read does, or back for a count of
+    // events).
+    void sameEventOverAndOver_data()
+    {
+        QTest::addColumn<bool>("levels");
+        QTest::newRow("levels, all") << true;
+        QTest::newRow("events, count from 515") << false;
+    }
+    void sameEventOverAndOver()
+    {
+        QFETCH(bool, levels);
+        TDriverFixture f;
+        SetSimJournals(f.Engine.Device(), Journal(12));
+        const auto spy = Spy(f);
+        // A levels read sends no probe first.
+        const int firstRead = levels ? 1 : 2;
+        spy->Answer = [firstRead](int call, TkhCommand& c, TSimDevice&) -> std::optional<TSimAnswer> {
+            if (call < firstRead)
+                return std::nullopt;
+            return TSimAnswer(c.Code())
+                .Add(TSimArg::Of(vtSkip, QVariant()))
+                .Add(TSimArg::Of(vtInteger, 40))
+                .Add(TSimArg::Of(vtInteger, 13))
+                .Add(TSimArg::Of(vtDateTime, QDateTime(QDate(2024, 3, 1), QTime(6, 0))))
+                .Add(TSimArg::Of(vtInteger, 1));
+        };
+        TLocalDB db(m_dir.path());
+        TActionReadEvents* action = levels ? new TActionReadLevels(nullptr, false, 0, &db)
+                                           : new TActionReadEvents(nullptr, false, 0, {}, &db);
+        const TRun r = Run(f, action);
+        QCOMPARE(r.Batch.ErrText.trimmed(), QStringLiteral("Ошибка при чтении событий (номер следующего события)"));
+        QCOMPARE(Numbers(db), QList<qint64>{40});
+        QVERIFY(spy->Asked.size() < 5);
     }
 
     // A read that breaks keeps what it read and says where to go on; going on

@@ -9,6 +9,7 @@
 #include "journals/local_db.h"
 #include "sim/sim_journal_records.h"
 #include "sim/sim_journals.h"
+#include "trace/exchange_view.h"
 
 Q_DECLARE_METATYPE(TSimValue)
 
@@ -75,6 +76,31 @@ QByteArray Body(const QByteArray& frame)
 {
     const QByteArray hex = frame.toHex();
     return hex.mid(7, hex.size() - 7 - 4);
+}
+
+// The fill records each request asked for, read back from the requests
+// the exchange view shows.
+QList<QList<qint64>> FillRequests()
+{
+    QList<QList<qint64>> out;
+    for (const QString& line : ViewLines()) {
+        const qsizetype at = line.indexOf(QLatin1String(" >> "));
+        if (at < 0)
+            continue;
+        const QByteArray frame = QByteArray::fromHex(line.mid(at + 4).remove(QLatin1Char(' ')).toLatin1());
+        TkhParser r;
+        r.Init(frame, TkhParser::pmFrame, 0);
+        QList<qint64> records;
+        while (const auto c = r.NextCommand()) {
+            qint64 table = -1;
+            qint64 record = -1;
+            if (c->Code() == 6 && c->GetInt64(table) && c->GetInt64(record) && table == kSimFillTable)
+                records << record;
+        }
+        if (!records.isEmpty())
+            out << records;
+    }
+    return out;
 }
 
 QStringList Cards(const TLocalDB& db)
@@ -180,6 +206,38 @@ private slots:
             QCOMPARE(db.Fill(0)->FillId, qint64(-1));
             QCOMPARE(db.FirstFillId, qint64(-1));
         }
+    }
+
+    // The registers from 698 on are read as integers, 695 as a string: a
+    // value of that kind passes, one of another kind fails the read.
+    void unusedRegisterKinds_data()
+    {
+        QTest::addColumn<QString>("reg");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("error"); // its last line
+        QTest::newRow("698 integer") << "698" << int(vtInteger) << QVariant(3) << "";
+        QTest::newRow("367 integer") << "367" << int(vtInteger) << QVariant(12) << "";
+        QTest::newRow("695 string") << "695" << int(vtString) << QVariant(QStringLiteral("Kelvo-740 АЗС")) << "";
+        QTest::newRow("54 string") << "54" << int(vtString) << QVariant(QStringLiteral("x"))
+                                   << "Ошибка при парсинге значения регистра 54";
+        QTest::newRow("53 string") << "53" << int(vtString) << QVariant(QStringLiteral("5.3"))
+                                   << "Ошибка при парсинге значения регистра 53";
+        QTest::newRow("695 integer") << "695" << int(vtInteger) << QVariant(7)
+                                     << "Ошибка при парсинге значения регистра 695";
+    }
+    void unusedRegisterKinds()
+    {
+        QFETCH(QString, reg);
+        QFETCH(int, type);
+        QFETCH(QVariant, value);
+        QFETCH(QString, error);
+        TDriverFixture f;
+        SetController(f.Engine, Journal(5));
+        f.Engine.Device().SetRegister(reg, quint8(type), {value});
+        TLocalDB db(m_dir.path());
+        QCOMPARE(Read(f, db).Batch.ErrText.split(QStringLiteral("\r\n")).last(), error);
+        QCOMPARE(db.FillCount() > 0, error.isEmpty());
     }
 
     void notWorking_data()
@@ -329,8 +387,23 @@ private slots:
         QCOMPARE(Read(f, again).Batch.ErrText, QString());
     }
 
-    // Stopped while the second block of 100 is read: that block ends, the
-    // fills read stay, and no record after it is asked.
+    // Records go as many to a request as fit, whatever their numbers: the
+    // requests that ask for record 99 ask for 100 too.
+    void batchesAsTheyFit()
+    {
+        TDriverFixture f;
+        SetController(f.Engine, Journal(250));
+        TLocalDB db(m_dir.path());
+        ClearView();
+        QCOMPARE(Read(f, db).Batch.ErrText, QString());
+        bool across = false;
+        for (const QList<qint64>& records : FillRequests())
+            across = across || (records.contains(99) && records.contains(100));
+        QVERIFY(across);
+    }
+
+    // Stopped while a request is answered: the read ends with it, the fills
+    // read stay, and no record after that answer's is asked.
     void stop()
     {
         TDriverFixture f;
@@ -339,10 +412,13 @@ private slots:
         auto* action = new TActionRead(&db, nullptr);
         action->FixIni = QStringLiteral("/nonexistent/fix.ini");
         auto asked = std::make_shared<QList<qint64>>();
-        f.Engine.SetHandler(6, [action, asked](TkhCommand& command, TSimDevice& device) {
+        auto afterStop = std::make_shared<QList<qint64>>();
+        f.Engine.SetHandler(6, [action, asked, afterStop](TkhCommand& command, TSimDevice& device) {
             TkhCommand copy = command;
             qint64 table = -1, record = -1;
             if (copy.GetInt64(table) && copy.GetInt64(record) && table == kSimFillTable) {
+                if (action->Aborted())
+                    *afterStop << record;
                 *asked << record;
                 if (record == asked->first() + 150)
                     action->Abort();
@@ -351,13 +427,16 @@ private slots:
         });
         const TBatchResult r = f.Run(TSteps{action});
         QCOMPARE(r.ErrText.trimmed(), QStringLiteral("Прервано пользователем"));
-        QVERIFY(!asked->isEmpty());
-        const qint64 first = asked->first();
-        QCOMPARE(*std::max_element(asked->cbegin(), asked->cend()), first + 199);
+        const qint64 stopAt = asked->first() + 150;
+        // Only the rest of that one answer: a frame holds a few fill records.
+        QVERIFY2(afterStop->size() < 12, qPrintable(QString::number(afterStop->size())));
+        for (qsizetype i = 0; i < afterStop->size(); ++i)
+            QCOMPARE(afterStop->at(i), stopAt + 1 + i);
         QVERIFY(db.FillCount() > 0);
-        QVERIFY(db.Fill(db.FillCount() - 1)->RecordNo < first + 200);
+        QVERIFY(db.Fill(db.FillCount() - 1)->RecordNo <= stopAt + afterStop->size());
     }
 
+    // Told between requests and at the end, in order, from the main thread.
     void progress()
     {
         TDriverFixture f;
@@ -374,8 +453,13 @@ private slots:
         Read(f, db, QString(), &progress);
         QCoreApplication::processEvents();
         QVERIFY(mainThread);
-        QCOMPARE(counts, (QList<qint64>{100, 200, 250}));
-        QCOMPARE(shares, (QList<qint64>{40, 80, 100}));
+        QVERIFY(counts.size() > 10);
+        QCOMPARE(counts.last(), 250);
+        QCOMPARE(shares.last(), 100);
+        for (qsizetype i = 1; i < counts.size(); ++i) {
+            QVERIFY(counts[i - 1] <= counts[i]);
+            QVERIFY(shares[i - 1] <= shares[i]);
+        }
     }
 
 private:

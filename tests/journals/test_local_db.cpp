@@ -57,13 +57,12 @@ private slots:
     void wallets()
     {
         TLocalDB db(m_dir.path());
-        db.FuelEncoding.Entries = {{QStringLiteral("АИ-95 с очень длинным названием"), 5}};
         db.AddWallet(3);
         db.AddWallet(5);
         db.AddWallet(3);
         QCOMPARE(db.WalletCount(), 3);
         QCOMPARE(db.Wallet(1)->Position, 1);
-        QCOMPARE(db.Wallet(1)->Name, QStringLiteral("АИ-95 с очень длинны"));
+        QCOMPARE(db.Wallet(1)->Name, QString());
         QCOMPARE(db.Wallet(1)->Reserved, -1);
         QCOMPARE(db.FindWallet(3), db.Wallet(0));
         QVERIFY(!db.FindWallet(4));

@@ -213,6 +213,9 @@ private slots:
         // After the step message of the last busy answer.
         QCOMPARE(Read(f, db, 0).ErrText.split(QStringLiteral("\r\n")).last(), error);
         QCOMPARE(db.DevLog().size(), error.isEmpty() ? 300 : 0);
+        // Each time a new request: the same nibble again would be a repeat,
+        // which the controller answers with its busy answer again.
+        QCOMPARE(f.Engine.Counters().RequestsRepeated, qint64(0));
     }
 
     void progressAndSave()

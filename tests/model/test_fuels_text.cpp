@@ -16,7 +16,8 @@ TFuelsInfo Sample()
     f.Fuels = {{92, TCurrency{523500}, QStringLiteral("АИ-92")},
                {50, TCurrency{611234}, QStringLiteral("Дизель, \"зимний\"")},
                {-1, TCurrency{0}, QStringLiteral(" пробел ")},
-               {0, TCurrency{-5}, QString()}};
+               {0, TCurrency{-5}, QString()},
+               {7, TCurrency{1}, QStringLiteral("две\r\nстроки\nтри")}};
     return f;
 }
 
@@ -25,7 +26,8 @@ const QString kSampleText = QStringLiteral("price_format,2\n"
                                            "92,52.35,АИ-92\n"
                                            "50,61.1234,\"Дизель, \"\"зимний\"\"\"\n"
                                            "-1,0,\" пробел \"\n"
-                                           "0,-0.0005,\n");
+                                           "0,-0.0005,\n"
+                                           "7,0.0001,\"две\r\nстроки\nтри\"\n");
 
 } // namespace
 
@@ -71,6 +73,9 @@ private slots:
         QTest::newRow("five decimals") << head + "1,1.00001,A\n"
                                        << "line 3: price \"1.00001\" is not a number with at most four decimals";
         QTest::newRow("quote not closed") << head + "1,1,\"A\n" << "line 3: a quoted field is not closed";
+        QTest::newRow("quote not closed over lines") << head + "1,1,\"A\n2,2,B\n" << "line 3: a quoted field is not closed";
+        QTest::newRow("line after a name of two lines") << head + "1,1,\"A\nB\"\nx,1,C\n"
+                                                        << "line 5: code \"x\" is not a whole number";
         QTest::newRow("text after quote") << head + "1,1,\"A\"B\n" << "line 3: text after a quoted field";
         QTest::newRow("beyond code page 1251") << head + "1,1,日本\n" << "line 3: the name holds 日, which the controller cannot store";
     }

@@ -3,6 +3,7 @@
 // foreign files may hold, and the refusal of broken files with the line and
 // the reason and without a partial table.
 
+#include "locale_guard.h"
 #include "model/decimal_text.h"
 #include "model/tarir_files.h"
 
@@ -18,17 +19,6 @@ TTarirPoint Pt(qint32 code, qint64 raw)
 }
 
 const TTarirData kSample{Pt(0, 0), Pt(10, 25000), Pt(-7, -1234567), Pt(2147483647, 1), Pt(300, 120000000)};
-
-// Fixes the workstation's decimal separator for one test.
-class TLocaleGuard {
-public:
-    explicit TLocaleGuard(const QString& name) : m_saved(QLocale()) { QLocale::setDefault(QLocale(name)); }
-    ~TLocaleGuard() { QLocale::setDefault(m_saved); }
-
-private:
-    QLocale m_saved;
-};
-
 
 } // namespace
 
@@ -183,6 +173,7 @@ private slots:
         QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF" "1,1\r\n2,2.5\r\n") << two;
         QTest::newRow("blank lines") << QByteArray("\r\n1,1\r\n  \r\n2,2.5\r\n\r\n") << two;
         QTest::newRow("blanks") << QByteArray(" 1 , 1\r\n2,\t2.50\r\n") << two;
+        QTest::newRow("zeros past four decimals") << QByteArray("1,1.000000\r\n2,2.50000\r\n") << two;
         QTest::newRow("empty file") << QByteArray() << TTarirData{};
     }
     void csvTolerated()
@@ -204,6 +195,8 @@ private slots:
         QTest::newRow("no value") << QByteArray("1,\r\n") << "строка 1: значение \"\" - не число с разделителем \".\"";
         QTest::newRow("third field") << QByteArray("1,2,3\r\n")
                                      << "строка 1: значение \"2,3\" - не число с разделителем \".\"";
+        QTest::newRow("five decimals") << QByteArray("1,1\r\n2,2.50001\r\n")
+                                       << "строка 2: значение \"2.50001\" - больше четырёх знаков после разделителя";
         QTest::newRow("truncated line") << QByteArray("1,1\r\n2,2.5\r\n3") << "строка 3: нет запятой между кодом и значением: \"3\"";
         QTest::newRow("binary") << QByteArray("1,1\r\n\x00\x01\x02\xff", 9)
                                 << "это не текстовый файл: в нём есть нулевые байты (двоичные данные или UTF-16)";

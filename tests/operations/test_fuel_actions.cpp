@@ -126,6 +126,42 @@ private slots:
                                      ByFuel(758, 2) + "=", ByFuel(760, 2) + "=", ByFuel(759, 2) + "="}));
         QCOMPARE(SimFuelsOf(f.Engine.Device()), Fuels(2));
     }
+
+    // One fuel, byte for byte: 761, 762, then 758, 760, 759 by fuel 1.
+    void writeBytes()
+    {
+        TFuelFixture f(3);
+        TFuelsInfo one;
+        one.PriceFormat = 2;
+        one.Fuels = {{92, TCurrency{523500}, QStringLiteral("АИ")}};
+        QCOMPARE(f.Run({new TActionFuelsWrite(one)}).ErrText, QString());
+        QCOMPARE(f.Engine.Counters().LastRequest.toHex(' '), QByteArray("d0 38 00 b2 ae 76 1e a2 c0 2a e7 62 ea 1c 02 ae 75 8e a9 2c 02 ae 76 0e a5 23 5f 2c 02 ae 75 9e bf 49 35 2d 65 a8"));
+    }
+
+    // A value the controller would refuse stops the write before its first
+    // register: the controller keeps its whole old table.
+    void writeRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("errText");
+        QTest::newRow("name too long") << QString(33, u'Ж') << "Вид топлива 2: название длиннее 32 символов";
+        QTest::newRow("far too long for a packet") << QString(200, u'Ж') << "Вид топлива 2: название длиннее 32 символов";
+        QTest::newRow("no such character")
+            << QStringLiteral("Gäs") << "Вид топлива 2: символ \"ä\" в названии не может быть записан в устройство";
+    }
+    void writeRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, errText);
+        TFuelFixture f(3);
+        TFuelsInfo fuels = Fuels(3);
+        fuels.Fuels[1].Name = name;
+        const TBatchResult r = f.Run({new TActionFuelsWrite(fuels)});
+        QVERIFY2(r.ErrText.endsWith(errText), qPrintable(r.ErrText));
+        QCOMPARE(f.Log, QStringList());
+        QCOMPARE(f.Engine.Counters().RequestsReceived, qint64(0));
+        QCOMPARE(SimFuelsOf(f.Engine.Device()), Fuels(3));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFuelActions)

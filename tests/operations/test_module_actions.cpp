@@ -3,6 +3,7 @@
 // protected controller, a lapsed session or a lost link, and writes.
 
 #include "operations/module_actions.h"
+#include "test_helpers.h"
 #include "sim/sim_module.h"
 
 #include "../driver/driver_fixture.h"
@@ -28,11 +29,6 @@ TSimModule Gauge()
     add("621", 12.5);
     add("622", 15234.5);
     return m;
-}
-
-TRegAddress Addr(const char* text)
-{
-    return *ParseRegAddrText(QString::fromLatin1(text));
 }
 
 // A read of register 621 that the module answers with code, or with the
@@ -132,12 +128,12 @@ private slots:
         TDriverFixture f;
         SetSimModule(f.Engine.Device(), Gauge());
         TRegRec rec(Addr("621"), vtReal, 7.5);
-        rec.AddrMode = 1;
+        rec.AddrMode = amBroadcastAnswer;
         auto* write = new TActionWriteModReg(rec, QString(), QVariant(), kGauge);
         auto* read = new TActionReadModReg(Addr("621"), QString(), QVariant(), kGauge);
         auto* named = new TActionReadModReg(Addr("620"), QStringLiteral("Уровень"), QVariant(), kGauge);
         QCOMPARE(write->Caption, QStringLiteral("Запись параметра модуля расширения"));
-        QCOMPARE(write->Reg.AddrMode, quint8(4));
+        QCOMPARE(write->Reg.AddrMode, amCurrent);
         QCOMPARE(read->Caption, QStringLiteral("Чтение параметра модуля расширения"));
         QCOMPARE(named->Caption, QStringLiteral("Уровень"));
         QVariant value;

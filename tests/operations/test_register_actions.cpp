@@ -3,6 +3,7 @@
 // records and the catalogue entries hold afterwards.
 
 #include "model/param_catalogue.h"
+#include "test_helpers.h"
 #include "operations/register_actions.h"
 #include "sim/sim_commands.h"
 #include "sim/sim_profile.h"
@@ -45,11 +46,6 @@ class TRegisterFixture : public TDriverFixture {
 public:
     void LoadDefaultProfile() { Engine.Device().Assign(DefaultSimProfile()); }
 };
-
-TRegAddress Addr(const QString& text)
-{
-    return *ParseRegAddrText(text);
-}
 
 const TParam* ByRegister(const TParamList& list, qint32 reg)
 {
@@ -192,7 +188,7 @@ private slots:
         f.Engine.Device().SetRegister(QStringLiteral("127"), vtInteger, {7});
         if (!status.isEmpty())
             f.Engine.Device().SetRegisterStatus(QStringLiteral("127"), status);
-        auto a = std::make_unique<TRecorded<TActionReadReg>>(Addr("127"), QString(), 4, vtInteger);
+        auto a = std::make_unique<TRecorded<TActionReadReg>>(Addr("127"), QString(), amCurrent, vtInteger);
         auto ok = a->Result;
         TActionReadReg* read = a.get();
         QCOMPARE(read->Caption, QStringLiteral("Чтение регистра"));
@@ -210,9 +206,9 @@ private slots:
         f.LoadDefaultProfile();
         auto price = TParam::Real(pgHose, 124, QStringLiteral("Установка цен, руб."), 0, kNoLimit, 0, 99.99);
         TRegRec byParam, anyType;
-        auto a = std::make_unique<TActionReadReg>(Addr("124"), QString(), 4, vtString, price.get());
+        auto a = std::make_unique<TActionReadReg>(Addr("124"), QString(), amCurrent, vtString, price.get());
         QCOMPARE(int(a->Reg.ValType), int(vtReal));
-        auto b = std::make_unique<TActionReadAnyReg>(Addr("507"), QStringLiteral("Имя"), 4, vtInteger);
+        auto b = std::make_unique<TActionReadAnyReg>(Addr("507"), QStringLiteral("Имя"), amCurrent, vtInteger);
         TActionReadReg* pa = a.get();
         TActionReadReg* pb = b.get();
         const QString err = f.Run(TSteps{a.release(), b.release()}, [&](TActionList*) {
@@ -230,7 +226,7 @@ private slots:
     {
         TRegisterFixture f;
         f.Engine.Device().SetRegister(QStringLiteral("127"), vtString, {QStringLiteral("три")});
-        const QString err = f.Run(std::make_unique<TActionReadReg>(Addr("127"), QString(), 4, vtInt64)).ErrText;
+        const QString err = f.Run(std::make_unique<TActionReadReg>(Addr("127"), QString(), amCurrent, vtInt64)).ErrText;
         QCOMPARE(err, QStringLiteral("Ошибка при парсинге значения регистра 127"));
     }
 
@@ -453,7 +449,7 @@ private slots:
         TParamList list;
         AddIntegers(list, f.Engine.Device(), 6);
         // Started first, so that the failure meets the catalogue read itself.
-        QCOMPARE(f.Run(std::make_unique<TActionReadReg>(Addr("2000"), QString(), 4, vtInteger)).ErrText, QString());
+        QCOMPARE(f.Run(std::make_unique<TActionReadReg>(Addr("2000"), QString(), amCurrent, vtInteger)).ErrText, QString());
         if (fault == 0)
             f.Engine.Device().SetRegister(QStringLiteral("2003"), vtString, {QStringLiteral("три")});
         else
@@ -571,41 +567,6 @@ private slots:
         QVERIFY2(err.contains(QStringLiteral("✓")), qPrintable(err));
         QCOMPARE(*ok, false);
         QCOMPARE(f.Engine.Device().Values(QStringLiteral("507")).value(0).toString(), QStringLiteral("АЗС №1"));
-    }
-
-    // A lapsed session is started again and the catalogue action runs again:
-    // its code 15 answers are nobody's status and no error.
-    void catalogueAfterLapsedSession_data()
-    {
-        QTest::addColumn<bool>("write");
-        QTest::newRow("read") << false;
-        QTest::newRow("write") << true;
-    }
-
-    void catalogueAfterLapsedSession()
-    {
-        QFETCH(bool, write);
-        TRegisterFixture f;
-        TParamList list;
-        AddIntegers(list, f.Engine.Device(), 10);
-        for (int i = 0; i < list.Count(); ++i)
-            list.Items(i)->Value.SetSingle(qint64(50 + i));
-        QCOMPARE(f.Run(std::make_unique<TActionReadReg>(Addr("2000"), QString(), 4, vtInteger)).ErrText, QString());
-        // The third request from here: the catalogue action's own.
-        f.Engine.Faults().SetSessionLapseEvery(3);
-        TSteps steps{new TActionReadReg(Addr("2001"), QString(), 4, vtInteger),
-                     new TActionReadReg(Addr("2002"), QString(), 4, vtInteger)};
-        if (write)
-            steps << new TActionWriteAllReg(&list, TSelectionSet(), kNoSelectors);
-        else
-            steps << new TActionReadAllReg(&list, TSelectionSet(), kNoSelectors);
-        QCOMPARE(f.Run(steps).ErrText, QString());
-        f.Engine.Faults().SetSessionLapseEvery(0);
-        for (int i = 0; i < list.Count(); ++i) {
-            QCOMPARE(list.Items(i)->StatusText, QString());
-            QCOMPARE(list.Items(i)->ValueText(0), QString::number(write ? 50 + i : i));
-            QCOMPARE(f.Engine.Device().Values(QString::number(2000 + i)).value(0).toLongLong(), write ? 50 + i : i);
-        }
     }
 
     // --- arrays
@@ -758,33 +719,49 @@ private slots:
             QCOMPARE(target[i].Value.Item(0).toString(), QStringLiteral("s%1").arg(i + 1));
     }
 
-    // A session that lapses in the middle of a catalogue action is started
-    // again and the action repeated: code 15 never shows as a status or an
-    // error.
-    void lapseInsideACatalogueAction_data()
+    // A lapsed session is started again and the catalogue action run again:
+    // its code 15 answers are nobody's status and no error, whether the lapse
+    // meets the action's first request or one among many.
+    void lapsedSessionInACatalogueAction_data()
     {
         QTest::addColumn<bool>("write");
-        QTest::newRow("read") << false;
-        QTest::newRow("write") << true;
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("inTheMiddle");
+        QTest::newRow("read, first request") << false << 10 << false;
+        QTest::newRow("write, first request") << true << 10 << false;
+        QTest::newRow("read, in the middle") << false << 80 << true;
+        QTest::newRow("write, in the middle") << true << 80 << true;
     }
-    void lapseInsideACatalogueAction()
+    void lapsedSessionInACatalogueAction()
     {
         QFETCH(bool, write);
+        QFETCH(int, count);
+        QFETCH(bool, inTheMiddle);
         TRegisterFixture f;
         TParamList list;
-        AddIntegers(list, f.Engine.Device(), 80);
+        AddIntegers(list, f.Engine.Device(), count);
         for (int i = 0; i < list.Count(); ++i)
             list.Items(i)->Value.SetSingle(qint64(500 + i));
-        f.StartSession();
-        f.Engine.ResetCounters();
-        f.Engine.Faults().LapseAfter(1);
-        std::unique_ptr<TAction> action;
+        TSteps steps;
+        if (inTheMiddle) {
+            f.StartSession();
+            f.Engine.ResetCounters();
+            f.Engine.Faults().LapseAfter(1);
+        } else {
+            QCOMPARE(f.Run(std::make_unique<TActionReadReg>(Addr("2000"), QString(), amCurrent, vtInteger)).ErrText, QString());
+            // The third request from here: the catalogue action's own.
+            f.Engine.Faults().SetSessionLapseEvery(3);
+            steps << new TActionReadReg(Addr("2001"), QString(), amCurrent, vtInteger)
+                  << new TActionReadReg(Addr("2002"), QString(), amCurrent, vtInteger);
+        }
         if (write)
-            action = std::make_unique<TActionWriteAllReg>(&list, TSelectionSet(), kNoSelectors);
+            steps << new TActionWriteAllReg(&list, TSelectionSet(), kNoSelectors);
         else
-            action = std::make_unique<TActionReadAllReg>(&list, TSelectionSet(), kNoSelectors);
-        QCOMPARE(f.Run(std::move(action)).ErrText, QString());
-        QVERIFY(f.Engine.Counters().RequestsReceived > 3); // several requests, one of them lapsed
+            steps << new TActionReadAllReg(&list, TSelectionSet(), kNoSelectors);
+        QCOMPARE(f.Run(steps).ErrText, QString());
+        if (inTheMiddle)
+            QVERIFY(f.Engine.Counters().RequestsReceived > 3); // several requests, one of them lapsed
+        f.Engine.Faults().SetSessionLapseEvery(0);
         for (int i = 0; i < list.Count(); ++i) {
             QCOMPARE(list.Items(i)->StatusText, QString());
             QCOMPARE(list.Items(i)->ValueText(0), QString::number(write ? 500 + i : i));

@@ -6,9 +6,11 @@
 
 #include "operations/tarir_actions.h"
 #include "protocol/cp1251.h"
+#include "sim/sim_answer.h"
 #include "sim/sim_module.h"
 
 #include "../driver/driver_fixture.h"
+#include "sim_module_log.h"
 
 #include <QtTest>
 
@@ -31,47 +33,12 @@ TTarirData Rows(int n)
     return t;
 }
 
-// What the module was asked, one line per forwarded request: "read 686",
-// "write 685=7", "rows 4-6", "read rows from 4".
-QString Describe(TkhCommand command)
+TRegAddress TankRegister(qint32 reg, qint32 tank = 1)
 {
-    qint64 id = 0;
-    command.GetInt64(id);
-    const TArgPtr arg = command.NextArg();
-    if (!arg || arg->Kind() != TArgKind::String)
-        return QString();
-    TkhParser r;
-    r.Init(static_cast<const TkhString*>(arg.get())->Bytes, TkhParser::pmInner, 400);
-    r.SetPositioned();
-    const auto inner = r.NextCommand();
-    if (!inner)
-        return QStringLiteral("?");
-    auto addr = [&inner] {
-        const TArgPtr a = inner->NextArg();
-        return a && a->Kind() == TArgKind::RegAddr ? static_cast<const TkhRegAddr*>(a.get())->Addr[0] : 0;
-    };
-    qint32 a = 0, b = 0, c = 0, d = 0;
-    switch (inner->Code()) {
-    case 1:
-        return QStringLiteral("read %1").arg(addr());
-    case 2: {
-        const qint32 reg = addr();
-        inner->GetInteger(a);
-        return QStringLiteral("write %1=%2").arg(reg).arg(a);
-    }
-    case 69: {
-        inner->GetInteger(a), inner->GetInteger(b), inner->GetInteger(c), inner->GetInteger(d);
-        int rows = 0;
-        while (inner->NextArg() && inner->NextArg())
-            ++rows;
-        return QStringLiteral("rows %1-%2").arg(d).arg(d + rows - 1);
-    }
-    case 70:
-        inner->GetInteger(a), inner->GetInteger(b);
-        return QStringLiteral("read rows from %1").arg(b);
-    default:
-        return QStringLiteral("command %1").arg(inner->Code());
-    }
+    TRegAddress addr = DefaultRegAddress();
+    addr[0] = reg;
+    addr[16] = tank;
+    return addr;
 }
 
 class TTarirFixture : public TDriverFixture {
@@ -93,6 +60,17 @@ public:
             if (!line.isEmpty() && line == FailAt) {
                 FailAt.clear();
                 return TSimAnswer(64).Add(TSimArg::Of(vtInteger, msNoAnswer));
+            }
+            if (!line.isEmpty() && line == CodeAt) {
+                // The module answers the register with a code of its own.
+                const qint32 reg = line.section(QLatin1Char(' '), 1).section(QLatin1Char('='), 0, 0).toInt();
+                TSimAnswer inner(line.startsWith(QLatin1String("read")) ? 1 : 2);
+                inner.Add(TSimArg::OfAddress(TankRegister(reg))).Add(TSimArg::OfError(Code));
+                TkhParser p;
+                p.Init(QByteArray(), TkhParser::pmInner, 400);
+                WriteSimAnswer(p, inner);
+                p.FinishInner();
+                return TSimAnswer(64).Add(TSimArg::Of(vtInteger, msAnswer)).Add(TSimArg::Of(vtString, FromCp1251(p.Bytes())));
             }
             return SimModuleRequest(command, device);
         });
@@ -116,6 +94,9 @@ public:
 
     QStringList Log;
     QString FailAt;
+    // The forwarded request whose register the module answers with Code.
+    QString CodeAt;
+    QString Code;
 };
 
 } // namespace
@@ -170,7 +151,7 @@ private slots:
         QTest::newRow("position outside") << "position 99" << "Позиция первой строки таблицы тарировки вне ответа: 99";
         QTest::newRow("garbage rows") << "garbage" << "Некорректная строка таблицы тарировки в ответе: аргументы 3, 4";
         QTest::newRow("rows stop coming") << "no rows" << "Модуль передал не все строки таблицы тарировки: 0 из 7";
-        QTest::newRow("no such tank") << "tank 2" << "5";
+        QTest::newRow("no such tank") << "tank 2" << "Параметр не поддерживается";
         QTest::newRow("module never answers") << "endless" << "идет передача запроса";
     }
     void readRefused()
@@ -229,6 +210,21 @@ private slots:
         QCOMPARE(f.Tank().State, 1);
     }
 
+    // The inner request is built in 80 nibbles: rows of long numbers go two
+    // to a request where three would not fit.
+    void longRowsTwoToARequest()
+    {
+        TTarirFixture f;
+        f.Module([](TSimModule& m) { m.Tanks[1] = TSimTarirTank{1, 5, Rows(5)}; });
+        TTarirData big;
+        for (qint32 i = 0; i < 4; ++i)
+            big << Pt(-2000000000 + i, 999999999990000LL);
+        int nextRow = 0;
+        QCOMPARE(f.Write(big, nextRow), QString());
+        QCOMPARE(f.Log, (QStringList{"read 686", "read 685", "write 685=4", "rows 1-2", "rows 3-4"}));
+        QCOMPARE(f.Tank().Rows, big);
+    }
+
     // A write that fails at row 4 says so; the module stays in write mode
     // with 7 rows, and the same write again starts at row 4 without
     // writing 685.
@@ -268,6 +264,33 @@ private slots:
         QCOMPARE(f.Write(Rows(7), nextRow), QString());
         QCOMPARE(f.Log.mid(2, 2), (QStringList{"write 685=7", "rows 1-3"}));
         QCOMPARE(f.Tank().Rows, Rows(7));
+    }
+
+    // A code a table register answers with shows the text of that
+    // register's command, never command 64's text for the same code (4.2
+    // there means the controller is busy).
+    void registerCodeText_data()
+    {
+        QTest::addColumn<QString>("at");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("errText");
+        QTest::newRow("read 4.2") << "read 686" << "4.2" << "4.2";
+        QTest::newRow("read 5") << "read 685" << "5" << "Параметр не поддерживается";
+        QTest::newRow("write 4.2") << "write 685=7" << "4.2" << "4.2";
+        QTest::newRow("write 5") << "write 685=7" << "5" << "Параметр не поддерживается";
+    }
+    void registerCodeText()
+    {
+        QFETCH(QString, at);
+        QFETCH(QString, code);
+        QFETCH(QString, errText);
+        TTarirFixture f;
+        f.Module([](TSimModule& m) { m.Tanks[1] = TSimTarirTank{1, 5, Rows(5)}; });
+        f.CodeAt = at;
+        f.Code = code;
+        int nextRow = 0;
+        QCOMPARE(f.Write(Rows(7), nextRow), errText);
+        QCOMPARE(f.Tank().Rows, Rows(5));
     }
 
     // Nothing is written when the table's state cannot be read.

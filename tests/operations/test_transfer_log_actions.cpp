@@ -38,7 +38,7 @@ private slots:
         QTest::addColumn<QString>("errText");
         QTest::addColumn<TTransferOutcome>("outcome");
         QTest::newRow("answering") << TSimTransferMode::Answer << "" << TTransferOutcome::Entered;
-        QTest::newRow("silent") << TSimTransferMode::Silent << "Нет связи с устройством" << TTransferOutcome::Entered;
+        QTest::newRow("silent") << TSimTransferMode::Silent << "" << TTransferOutcome::Entered;
         // The code's own message is already in the step message.
         QTest::newRow("unsupported") << TSimTransferMode::Unsupported << "На шаге \"\" произошла ошибка: 2"
                                      << TTransferOutcome::Unsupported;
@@ -62,8 +62,20 @@ private slots:
         QCOMPARE(SimInTransferMode(f.Engine.Device()), mode != TSimTransferMode::Unsupported);
     }
 
-    // Texts no simulator mode gives: a refusal with another code fails; a
-    // controller that hangs up mid-answer has entered the mode too.
+    // No controller at all: the session start goes unanswered, command 43
+    // never goes out, and that is no success.
+    void transferWithoutController()
+    {
+        TDriverFixture f;
+        f.Engine.Faults().SetSilent(true);
+        const TBatchResult r = f.Run({new TActionEnterTransMode()});
+        QCOMPARE(r.ErrText, QStringLiteral("Нет связи с устройством"));
+        QCOMPARE(TransferOutcome(r.ErrText), TTransferOutcome::Failed);
+        QCOMPARE(ReadAnswer(f.Engine.Counters().LastRequest)[0].Code(), 29);
+    }
+
+    // Texts no simulator mode gives: a refusal with another code fails, and
+    // so does a lost link, which can only come before 43 went out.
     void transferOutcome_data()
     {
         QTest::addColumn<QString>("errText");
@@ -72,8 +84,8 @@ private slots:
         QTest::newRow("class 2.3") << step + "2.3" << TTransferOutcome::Unsupported;
         QTest::newRow("class 20") << step + "20" << TTransferOutcome::Failed;
         QTest::newRow("class 3") << step + "3" << TTransferOutcome::Failed;
-        QTest::newRow("not answering") << QStringLiteral("Устройство не отвечает") << TTransferOutcome::Entered;
-        QTest::newRow("lost link after a step") << step + "3\r\nНет связи с устройством" << TTransferOutcome::Entered;
+        QTest::newRow("lost link") << QStringLiteral("Нет связи с устройством") << TTransferOutcome::Failed;
+        QTest::newRow("lost link after a step") << step + "3\r\nНет связи с устройством" << TTransferOutcome::Failed;
     }
     void transferOutcome()
     {

@@ -66,6 +66,7 @@ private slots:
         QTest::newRow("currency -10") << Cur(-100000) << "11 1 0";
         QTest::newRow("currency 0") << Cur(0) << "11 0";
         QTest::newRow("currency 0.0001") << Cur(1) << "10 1 15 4";
+        QTest::newRow("smallest currency") << Cur(std::numeric_limits<qint64>::min()) << "fail";
         QTest::newRow("real 500") << Real(500.0) << "10 5 14 2";
         QTest::newRow("real 5000") << Real(5000.0) << "10 5 14 3";
         QTest::newRow("real 12.5") << Real(12.5) << "10 1 2 5 15 1";

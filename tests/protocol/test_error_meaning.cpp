@@ -24,7 +24,6 @@ const TMeaning kTextMeanings[] = {
     {"mentions5", MentionsUnsupported},
     {"ends5", EndsWithUnsupported},
     {"ends2", EndsWithUnknownCommand},
-    {"lostLink", MentionsLostLink},
 };
 
 void CheckMeanings(const QString& text, const QStringList& meanings, const auto& table)
@@ -90,9 +89,6 @@ private slots:
         QTest::newRow("class 2, then another step") << step + "2\r\n" + step + "3" << QStringList{};
         QTest::newRow("class 20") << step + "20" << QStringList{};
         QTest::newRow("class 3") << step + "3" << QStringList{};
-        QTest::newRow("no link") << QStringLiteral("Нет связи с устройством") << QStringList{"lostLink"};
-        QTest::newRow("not answering") << QStringLiteral("Устройство не отвечает") << QStringList{"lostLink"};
-        QTest::newRow("no link after a step") << step + "3\r\nНет связи с устройством" << QStringList{"lostLink"};
         QTest::newRow("empty") << QString() << QStringList{};
     }
     void batchTexts()

@@ -1,12 +1,13 @@
 #pragma once
-// Test helpers: request frames as the tool builds them, and the commands of
-// an answer frame read back.
+// Test helpers: a small controller, request frames as the tool builds them,
+// and the commands of an answer frame read back.
 
 #include "protocol/frame.h"
 #include "protocol/frame_receiver.h"
 #include "protocol/kh_address.h"
 #include "protocol/kh_command.h"
 #include "protocol/kh_parser.h"
+#include "sim/sim_device.h"
 #include "sim/sim_values.h"
 
 #include <QByteArray>
@@ -14,6 +15,19 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+
+// A controller with ID 7 and one register, 565, an integer holding value.
+inline TSimDeviceState OneRegisterDevice(int value = 5)
+{
+    TSimDeviceState s;
+    s.Id = 7;
+    TSimRegister r;
+    r.Addr = RegAddressOf(565);
+    r.Type = vtInteger;
+    r.Values = {value};
+    s.Registers.insert(SimRegKey(r.Addr), r);
+    return s;
+}
 
 inline QByteArray Hex(const char* text)
 {

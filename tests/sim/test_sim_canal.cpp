@@ -11,18 +11,6 @@
 
 namespace {
 
-TSimDeviceState Device()
-{
-    TSimDeviceState s;
-    s.Id = 7;
-    TSimRegister r;
-    r.Addr = RegAddressOf(565);
-    r.Type = vtInteger;
-    r.Values = {5};
-    s.Registers.insert(SimRegKey(r.Addr), r);
-    return s;
-}
-
 // The prefix of each view line: "" for the empty line before a request.
 QStringList Prefixes(const QStringList& lines)
 {
@@ -47,7 +35,7 @@ private slots:
     {
         TExchangeView::Instance().SetClock([] { return QDateTime(QDate(2016, 3, 1), QTime(14, 5, 9, 123)); });
         ClearView();
-        m_engine = new TSimEngine(Device());
+        m_engine = new TSimEngine(OneRegisterDevice());
         m_canal = new TSimCanal(*m_engine);
     }
     void cleanup()

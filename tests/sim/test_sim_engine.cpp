@@ -362,7 +362,10 @@ private slots:
         TSimEngine engine(SmallDevice());
         QCOMPARE(engine.Handle(CommandRequest(19)).Answer.mid(2, 1), Hex("07"));
         engine.Device().SetId(0);
-        QCOMPARE(engine.Handle(CommandRequest(19)).Answer.mid(2, 1), Hex("00"));
+        // A new request (the same again would be a repeat, answered alike).
+        QCOMPARE(engine.Handle(Request([](TkhParser& p) { p.BeginCommand(19); }, TkhAddress::BroadcastAnswer(), true))
+                     .Answer.mid(2, 1),
+                 Hex("00"));
     }
 
     void badFrames_data()
@@ -452,12 +455,15 @@ private slots:
             TkhParser whole;
             whole.Init(QByteArray(), TkhParser::pmFrame, 2000);
             whole.WriteAddress(TkhAddress::DeviceId(7));
-            whole.WriteSeq(false);
+            // Each a new request: the sequence nibble alternates.
+            const bool seqSet = length % 2 != 0;
+            whole.WriteSeq(seqSet);
             whole.BeginCommand(1);
             whole.AddRegAddr(RegAddressOf(565));
             whole.AddString(text);
             whole.Finish();
-            const QByteArray answer = engine.Handle(ReadRequest(QStringLiteral("565"))).Answer;
+            const QByteArray answer =
+                engine.Handle(ReadRequest(QStringLiteral("565"), TkhAddress::BroadcastAnswer(), seqSet)).Answer;
             if (whole.Size() <= 255)
                 QCOMPARE(answer, whole.Bytes());
             else
@@ -519,6 +525,42 @@ private slots:
         QCOMPARE(d.Register(QStringLiteral("5"))->Status, QStringLiteral("4.5"));
         QVERIFY(d.RemoveRegister(QStringLiteral("5")));
         QVERIFY(!d.Register(QStringLiteral("5")));
+    }
+
+    // A request sent again with the same sequence nibble is a repeat: the
+    // controller sends its answer again and does not write twice. Under the
+    // other nibble it is a new request; another request in between ends the
+    // repeat.
+    void repeatedRequest()
+    {
+        TSimEngine engine(SmallDevice());
+        const auto write = [](bool seqSet) {
+            return Request([](TkhParser& p) {
+                p.BeginCommand(2);
+                p.AddRegAddr(*ParseRegAddrText(QStringLiteral("565")));
+                p.AddInteger(1);
+            }, TkhAddress::BroadcastAnswer(), seqSet);
+        };
+        const QByteArray first = engine.Handle(write(false)).Wire;
+        engine.Device().SetRegister(QStringLiteral("565"), vtInteger, {9});
+        QCOMPARE(engine.Handle(write(false)).Wire, first);
+        QCOMPARE(engine.Device().Values(QStringLiteral("565")).value(0).toInt(), 9);
+        QCOMPARE(engine.Counters().RequestsRepeated, qint64(1));
+
+        engine.Handle(write(true));
+        QCOMPARE(engine.Device().Values(QStringLiteral("565")).value(0).toInt(), 1);
+        engine.Device().SetRegister(QStringLiteral("565"), vtInteger, {9});
+        engine.Handle(ReadRequest(QStringLiteral("565")));
+        engine.Handle(write(true));
+        QCOMPARE(engine.Device().Values(QStringLiteral("565")).value(0).toInt(), 1);
+        QCOMPARE(engine.Counters().RequestsRepeated, qint64(1));
+
+        // The repeat of an answer that went out with the wrong nibble comes
+        // with the right one.
+        engine.Faults().WrongSeqOnce();
+        const TSimReply wrong = engine.Handle(write(false));
+        QVERIFY(wrong.Wire != wrong.Answer);
+        QCOMPARE(engine.Handle(write(false)).Wire, wrong.Answer);
     }
 
     void counters()

@@ -5,28 +5,27 @@
 
 namespace {
 
+// Register 565 holding 1, and a table of one row.
 TSimDeviceState Device()
 {
-    TSimDeviceState s;
-    s.Id = 7;
-    TSimRegister r;
-    r.Addr = RegAddressOf(565);
-    r.Type = vtInteger;
-    r.Values = {1};
-    s.Registers.insert(SimRegKey(r.Addr), r);
+    TSimDeviceState s = OneRegisterDevice(1);
     s.Tables[3][0] = {{vtInteger, 5}};
     return s;
 }
 
-QByteArray TableRequest()
+// The sequence nibble alternates as the tool's does: the same bytes twice
+// in a row are a repeat, answered with the answer already given.
+QByteArray TableRequest(bool seqSet = false)
 {
-    return Request([](TkhParser& p) {
-        p.BeginCommand(1);
-        p.AddRegAddr(RegAddressOf(565));
-        p.BeginCommand(6);
-        p.AddInteger(3);
-        p.AddInteger(0);
-    });
+    return Request(
+        [](TkhParser& p) {
+            p.BeginCommand(1);
+            p.AddRegAddr(RegAddressOf(565));
+            p.BeginCommand(6);
+            p.AddInteger(3);
+            p.AddInteger(0);
+        },
+        TkhAddress::BroadcastAnswer(), seqSet);
 }
 
 // The error codes of every command of an answer; "-" for a command without.
@@ -144,7 +143,7 @@ private slots:
         QVERIFY(m_engine->Handle(ReadRequest(QStringLiteral("565"))).Dropped);
         const TSimReply r = m_engine->Handle(ReadRequest(QStringLiteral("565")));
         QCOMPARE(CheckFrame(r.Wire), TFrameCheck::BadCrc);
-        QCOMPARE(ReadAnswer(r.Answer).Seq, 11);
+        QCOMPARE(ReadAnswer(r.Wire).Seq, 11);
     }
 
     // A link that dies: after the answers given, none at all.
@@ -164,7 +163,7 @@ private slots:
         m_engine->Faults().SetSessionLapseEvery(3);
         QStringList got;
         for (int i = 0; i < 6; ++i)
-            got << Codes(m_engine->Handle(TableRequest()).Answer).join(QLatin1Char(' '));
+            got << Codes(m_engine->Handle(TableRequest(i % 2 == 1)).Answer).join(QLatin1Char(' '));
         const QString ok = QStringLiteral("1:- 6:-");
         const QString lapsed = QStringLiteral("1:15 6:15");
         QCOMPARE(got, (QStringList{ok, ok, lapsed, ok, ok, lapsed}));
@@ -179,7 +178,7 @@ private slots:
         m_engine->Faults().LapseAfter(2, 2);
         got.clear();
         for (int i = 0; i < 5; ++i)
-            got << Codes(m_engine->Handle(TableRequest()).Answer).join(QLatin1Char(' '));
+            got << Codes(m_engine->Handle(TableRequest(i % 2 == 1)).Answer).join(QLatin1Char(' '));
         QCOMPARE(got, (QStringList{ok, ok, lapsed, lapsed, ok}));
     }
 
@@ -189,26 +188,30 @@ private slots:
     {
         m_engine->Faults().BusyTableReads(2);
         QCOMPARE(Codes(m_engine->Handle(ReadRequest(QStringLiteral("565"))).Answer), QStringList{"1:-"});
-        QCOMPARE(Codes(m_engine->Handle(TableRequest()).Answer), (QStringList{"1:-", "6:101"}));
-        QCOMPARE(Codes(m_engine->Handle(TableRequest()).Answer), (QStringList{"1:-", "6:101"}));
-        QCOMPARE(Codes(m_engine->Handle(TableRequest()).Answer), (QStringList{"1:-", "6:-"}));
+        QCOMPARE(Codes(m_engine->Handle(TableRequest(true)).Answer), (QStringList{"1:-", "6:101"}));
+        QCOMPARE(Codes(m_engine->Handle(TableRequest(false)).Answer), (QStringList{"1:-", "6:101"}));
+        QCOMPARE(Codes(m_engine->Handle(TableRequest(true)).Answer), (QStringList{"1:-", "6:-"}));
     }
 
     void protectedMode()
     {
         m_engine->Faults().SetProtected(true);
-        const QByteArray request = Request([](TkhParser& p) {
-            p.BeginCommand(2);
-            p.AddRegAddr(RegAddressOf(565));
-            p.AddInteger(9);
-            p.BeginCommand(19);
-            p.BeginCommand(29);
-            p.AddInteger(200);
-        });
-        QCOMPARE(Codes(m_engine->Handle(request).Answer), (QStringList{"2:16", "19:16", "29:16"}));
+        const auto request = [](bool seqSet) {
+            return Request(
+                [](TkhParser& p) {
+                    p.BeginCommand(2);
+                    p.AddRegAddr(RegAddressOf(565));
+                    p.AddInteger(9);
+                    p.BeginCommand(19);
+                    p.BeginCommand(29);
+                    p.AddInteger(200);
+                },
+                TkhAddress::BroadcastAnswer(), seqSet);
+        };
+        QCOMPARE(Codes(m_engine->Handle(request(false)).Answer), (QStringList{"2:16", "19:16", "29:16"}));
         QCOMPARE(m_engine->Device().Values(QStringLiteral("565")), QVariantList{1});
         m_engine->Faults().SetProtected(false);
-        QCOMPARE(Codes(m_engine->Handle(request).Answer), (QStringList{"2:-", "19:-", "29:-"}));
+        QCOMPARE(Codes(m_engine->Handle(request(true)).Answer), (QStringList{"2:-", "19:-", "29:-"}));
     }
 
     void garbage_data()

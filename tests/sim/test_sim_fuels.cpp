@@ -106,7 +106,27 @@ private slots:
         TFuelsInfo latin = TwoFuels();
         latin.Fuels[1].Name = QStringLiteral("日本");
         QVERIFY_THROWS_EXCEPTION(ESimError, SetSimFuels(engine.Device(), latin));
+        TFuelsInfo longName = TwoFuels();
+        longName.Fuels[1].Name = QString(kSimFuelNameChars + 1, u'Ж');
+        QVERIFY_THROWS_EXCEPTION(ESimError, SetSimFuels(engine.Device(), longName));
         QVERIFY(!engine.Device().Register(QStringLiteral("762")).has_value());
+    }
+
+    // A name fills the controller's field at most; a longer one is refused
+    // with 3 and the old name stays.
+    void nameLength()
+    {
+        TSimEngine engine;
+        SetSimFuels(engine.Device(), TwoFuels());
+        auto written = [&engine](const QString& name) {
+            const TAnswer a = ReadAnswer(engine.Handle(WriteRequest(QStringLiteral("759.-25.2"), vtString, {name})).Answer);
+            NextAddressText(a[0]);
+            return NextErrorCode(a[0]);
+        };
+        QCOMPARE(written(QString(kSimFuelNameChars + 1, u'Ж')), QStringLiteral("3"));
+        QCOMPARE(SimFuelsOf(engine.Device()).Fuels[1].Name, QStringLiteral("ДТ"));
+        QCOMPARE(written(QString(kSimFuelNameChars, u'Ж')), QString());
+        QCOMPARE(SimFuelsOf(engine.Device()).Fuels[1].Name, QString(kSimFuelNameChars, u'Ж'));
     }
 
     // Names on 565, levels on 564, by subsystem in field 17; a subsystem

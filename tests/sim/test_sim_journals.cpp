@@ -35,21 +35,23 @@ TSimJournalProfile Journal(qint32 events, quint64 seed = 3)
 
 // 44 [start] [count] [mode types...]; a negative start or count is left out
 // as a missed argument.
-QByteArray Events(qint64 start, qint64 count, int mode = 0, const QList<int>& types = {})
+QByteArray Events(qint64 start, qint64 count, int mode = 0, const QList<int>& types = {}, bool seqSet = false)
 {
-    return Request([&](TkhParser& p) {
-        p.BeginCommand(44);
-        start > 0 ? p.AddInteger(start) : p.AddSkip(1);
-        if (count > 0)
-            p.AddInteger(count);
-        else if (mode)
-            p.AddSkip(1);
-        if (mode) {
-            p.AddInteger(mode);
-            for (int t : types)
-                p.AddInteger(t);
-        }
-    });
+    return Request(
+        [&](TkhParser& p) {
+            p.BeginCommand(44);
+            start > 0 ? p.AddInteger(start) : p.AddSkip(1);
+            if (count > 0)
+                p.AddInteger(count);
+            else if (mode)
+                p.AddSkip(1);
+            if (mode) {
+                p.AddInteger(mode);
+                for (int t : types)
+                    p.AddInteger(t);
+            }
+        },
+        TkhAddress::BroadcastAnswer(), seqSet);
 }
 
 QByteArray Log(qint64 offset)
@@ -145,8 +147,13 @@ private slots:
     void registers()
     {
         TSimEngine engine(Device(Journal(40)));
-        auto read = [&engine](const char* reg) {
-            TAnswer a = ReadAnswer(engine.Handle(ReadRequest(QLatin1String(reg))).Answer);
+        // The nibble alternates as the tool's does, so that reading one
+        // register twice in a row is not taken for a repeat.
+        bool seqSet = false;
+        auto read = [&engine, &seqSet](const char* reg) {
+            seqSet = !seqSet;
+            TAnswer a =
+                ReadAnswer(engine.Handle(ReadRequest(QLatin1String(reg), TkhAddress::BroadcastAnswer(), seqSet)).Answer);
             NextAddressText(a[0]);
             qint64 v = 0;
             const TArgPtr arg = a[0].NextArg();
@@ -381,7 +388,7 @@ private slots:
         const TSimReply reply = engine.Handle(Events(-1, 1));
         QVERIFY(!reply.Answer.isEmpty()); // a frame goes out ...
         QCOMPARE(ReadAnswer(reply.Answer).Count(), 0); // ... without any command
-        QCOMPARE(ReadAnswer(engine.Handle(Events(-1, 1)).Answer).Count(), 1);
+        QCOMPARE(ReadAnswer(engine.Handle(Events(-1, 1, 0, {}, true)).Answer).Count(), 1);
     }
 
     // After the n-th record the controller answers nothing more, neither the

@@ -58,7 +58,7 @@ TSimDeviceState SmallDevice()
 QByteArray Inner(const std::function<void(TkhParser&)>& add)
 {
     TkhParser p;
-    p.Init(QByteArray(), TkhParser::pmInner, 160);
+    p.Init(QByteArray(), TkhParser::pmInner, 2000);
     add(p);
     p.FinishInner();
     return p.Bytes();
@@ -103,9 +103,11 @@ QByteArray ModRequest(quint64 id, const QByteArray& inner)
     });
 }
 
-QByteArray StatusPoll()
+// A poll with the given sequence nibble: polls in a row alternate it, as a
+// tool's do, or the controller would take each for a repeat of the last.
+QByteArray StatusPoll(bool seqSet)
 {
-    return Request([](TkhParser& p) { p.BeginCommand(64); });
+    return Request([](TkhParser& p) { p.BeginCommand(64); }, TkhAddress::BroadcastAnswer(), seqSet);
 }
 
 // The controller's answer to a command 64: the status, and the module's
@@ -144,7 +146,7 @@ TModAnswer Exchange(TSimEngine& engine, const QByteArray& request, QList<qint32>
     if (statuses)
         *statuses << a.Status;
     for (int i = 0; i < limit && a.Status == msPending; ++i) {
-        a = ReadModAnswer(engine.Handle(StatusPoll()).Answer);
+        a = ReadModAnswer(engine.Handle(StatusPoll(i % 2 == 0)).Answer);
         if (statuses)
             *statuses << a.Status;
     }
@@ -225,8 +227,10 @@ private slots:
         QCOMPARE(statuses, seen);
         QCOMPARE(a.Inner.size(), outcome == msAnswer && id == kGauge ? 1 : 0);
         QVERIFY(!SimModuleLinkOf(m_engine->Device()).Pending);
-        // Once answered, nothing is waiting: a poll reads "reset".
-        QCOMPARE(ReadModAnswer(m_engine->Handle(StatusPoll()).Answer).Status, qint32(msReset));
+        // Once answered, nothing is waiting: a poll reads "reset" (a poll
+        // after another request, so that it cannot be a repeat).
+        m_engine->Handle(Request([](TkhParser& p) { p.BeginCommand(19); }));
+        QCOMPARE(ReadModAnswer(m_engine->Handle(StatusPoll(false)).Answer).Status, qint32(msReset));
     }
 
     // A module that never finishes: status 1 for as long as the tool polls,
@@ -290,6 +294,25 @@ private slots:
         } else {
             QVERIFY(!c.NextArg());
         }
+    }
+
+    // The controller forwards inner requests of up to 40 bytes (what a
+    // builder of 80 nibbles closes); a longer one is refused with 3 and
+    // never reaches the module.
+    void innerRequestSize()
+    {
+        QByteArray fits;
+        QByteArray longer;
+        for (int n = 1; longer.isEmpty(); ++n) {
+            const QByteArray inner = InnerWrite(QStringLiteral("630"), vtString, QString(n, u'y'));
+            (inner.size() <= kSimModuleRequestBytes ? fits : longer) = inner;
+        }
+        QVERIFY(fits.size() >= kSimModuleRequestBytes - 2);
+        TAnswer refused = ReadAnswer(m_engine->Handle(ModRequest(kGauge, longer)).Answer);
+        QCOMPARE(refused.Count(), 1);
+        QCOMPARE(NextErrorCode(refused[0]), QStringLiteral("3"));
+        QVERIFY(!SimModuleLinkOf(m_engine->Device()).Pending);
+        QCOMPARE(Exchange(*m_engine, ModRequest(kGauge, fits)).Status, qint32(msAnswer));
     }
 
     // A write is carried out when the module answers it, and only then.
@@ -488,8 +511,11 @@ private slots:
         QVERIFY(m.GarbageRows);
         QCOMPARE(m.RefuseRowsFrom, 2);
         QVERIFY(s.Registers.contains(QStringLiteral("617.1.1.3")));
-        // The built-in controller has a gauge and a keyboard.
-        QCOMPARE(DefaultSimProfile().Modules.size(), 2);
+        // The built-in controller has a gauge, a keyboard and a module of a
+        // type the tool knows no parameters of.
+        const TSimDeviceState builtIn = DefaultSimProfile();
+        QCOMPARE(builtIn.Modules.size(), 3);
+        QCOMPARE(builtIn.Modules.value(3000007).Type, 7);
     }
 
     void profileRefused_data()

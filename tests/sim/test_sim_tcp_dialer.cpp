@@ -160,7 +160,6 @@ private slots:
         QTRY_COMPARE(served.count(), 1); // the greeting
         tool.Peers[0]->Socket->write(kRead565);
         QTRY_COMPARE(served.count(), 2);
-        QTest::qWait(50);
         QVERIFY(tool.Peers[0]->Received.isEmpty());
         QVERIFY(dialer.IsConnected());
         QCOMPARE(dialer.AnswersSent(), 0);
@@ -230,13 +229,18 @@ private slots:
         tool.Server.close();
         tool.Peers[1]->Socket->abort();
         QTRY_VERIFY(!f.Dialer.IsConnected());
-        QTest::qWait(200); // several refused dials
+        const qint64 dials = f.Dialer.Dials();
+        QTRY_VERIFY(f.Dialer.Dials() >= dials + 3); // refused, and tried again
         QVERIFY(tool.Server.listen(QHostAddress::LocalHost, port));
         QTRY_COMPARE(tool.Peers.size(), 3);
 
+        // Stopped, it tries no more. Nothing to wait for here: three redial
+        // intervals pass, in which a dialler still running would try again.
         f.Dialer.Stop();
         QTRY_VERIFY(tool.Peers[2]->Closed);
-        QTest::qWait(200);
+        const qint64 stopped = f.Dialer.Dials();
+        QTest::qWait(3 * f.Dialer.RedialInterval());
+        QCOMPARE(f.Dialer.Dials(), stopped);
         QCOMPARE(tool.Peers.size(), 3);
     }
 

@@ -15,19 +15,6 @@ Q_DECLARE_METATYPE(TSimTransferMode)
 
 namespace {
 
-TSimDeviceState SmallDevice()
-{
-    TSimDeviceState s;
-    s.Id = 7;
-    s.Registers.insert(QStringLiteral("565"), [] {
-        TSimRegister r;
-        r.Addr = SimRegAddress(QStringLiteral("565"));
-        r.Values = {5};
-        return r;
-    }());
-    return s;
-}
-
 // Derived nibble by nibble: 43 to A00, sequence 10.
 const QByteArray kEnter = Hex("D0 07 00 A4 3D 5F B7");
 
@@ -52,7 +39,7 @@ private slots:
         QFETCH(TSimTransferMode, mode);
         QFETCH(QByteArray, answer);
         QFETCH(bool, answersAfter);
-        TSimEngine engine(SmallDevice());
+        TSimEngine engine(OneRegisterDevice());
         SetSimTransferMode(engine.Device(), mode);
         QCOMPARE(Request([](TkhParser& p) { p.BeginCommand(43); }), kEnter);
         const TSimReply reply = engine.Handle(kEnter);
@@ -78,7 +65,7 @@ private slots:
     // its quiet time; 0 lets the very next request through.
     void quietLineEndsIt()
     {
-        TSimEngine engine(SmallDevice());
+        TSimEngine engine(OneRegisterDevice());
         SetSimTransferMode(engine.Device(), TSimTransferMode::Silent, 0);
         QVERIFY(engine.Handle(kEnter).Answer.isEmpty());
         QVERIFY(SimInTransferMode(engine.Device()));
@@ -100,7 +87,7 @@ private slots:
     {
         QFETCH(QByteArray, request);
         QFETCH(QString, code);
-        TSimEngine engine(SmallDevice());
+        TSimEngine engine(OneRegisterDevice());
         SetSimTransferMode(engine.Device(), TSimTransferMode::Answer);
         const TAnswer a = ReadAnswer(engine.Handle(request).Answer);
         QCOMPARE(a.Count(), 1);

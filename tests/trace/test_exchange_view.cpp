@@ -1,4 +1,7 @@
 #include "trace/exchange_view.h"
+#include "trace/shown_hex.h"
+#include "protocol/kh_parser.h"
+#include "protocol/register_address.h"
 
 #include <QtTest>
 
@@ -37,6 +40,59 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, expected);
         QCOMPARE(SpacedHex(bytes), expected);
+    }
+
+    // A write of the password register shows its value masked, and with it
+    // the frame's length and CRC (an inner packet's padding and CRC): with
+    // them a short password could be found by trying them all. Address,
+    // sequence nibble, command and register stay readable.
+    void secretWrite()
+    {
+        const QByteArray secret = QByteArray::fromHex("0123456789ABCDEF");
+        // The string's digits: five per pair of bytes.
+        const QString value = QStringLiteral("00291177673524352719");
+        const auto write = [&secret](TkhParser& p, const char* reg) {
+            p.BeginCommand(2);
+            p.AddRegAddr(*ParseRegAddrText(QString::fromLatin1(reg)));
+            p.AddStringBytes(secret);
+        };
+        const auto frameWriting = [&write](const char* reg) {
+            TkhParser p;
+            p.Init(QByteArray(), TkhParser::pmFrame, 400);
+            p.WriteAddress(TkhAddress::BroadcastAnswer());
+            p.WriteSeq(false);
+            write(p, reg);
+            p.Finish();
+            return p.Bytes();
+        };
+        const auto masked = [](QString digits, const QList<QPair<qsizetype, qsizetype>>& spans) {
+            for (const auto& [from, to] : spans)
+                for (qsizetype i = from; i < to; ++i)
+                    digits[i] = u'*';
+            return digits;
+        };
+
+        const QByteArray frame = frameWriting("499");
+        QString digits = QString::fromLatin1(frame.toHex().toUpper());
+        qsizetype at = digits.indexOf(value);
+        QVERIFY(at > 4);
+        QCOMPARE(ShownHexDigits(frame),
+                 masked(digits, {{1, 4}, {at, at + value.size()}, {digits.size() - 4, digits.size()}}));
+
+        TkhParser inner;
+        inner.Init(QByteArray(), TkhParser::pmInner, 400);
+        write(inner, "499");
+        inner.Finish(true);
+        digits = QString::fromLatin1(inner.Bytes().toHex().toUpper());
+        at = digits.indexOf(value);
+        const qsizetype end = digits.indexOf(u'D', at + value.size());
+        QVERIFY(at > 0 && end > 0);
+        const qsizetype sealed = (end + 2) & ~qsizetype(1);
+        QCOMPARE(ShownHexDigits(inner.Bytes()), masked(digits, {{at, at + value.size()}, {sealed, digits.size()}}));
+
+        // Another register's write shows whole.
+        const QByteArray other = frameWriting("498");
+        QCOMPARE(ShownHexDigits(other), QString::fromLatin1(other.toHex().toUpper()));
     }
 
     void lineFormats_data()

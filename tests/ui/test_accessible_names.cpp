@@ -3,14 +3,17 @@
 
 #include "ui_fixture.h"
 
-#include "ui/about_box.h"
-#include "ui/com_settings_dialog.h"
-#include "ui/control_speed_dialog.h"
-#include "ui/line_view.h"
-#include "ui/over_mode_dialog.h"
-#include "ui/param_description.h"
-#include "ui/tcp_settings_dialog.h"
-#include "ui/value_editor.h"
+#include "ui/dialogs/about_box.h"
+#include "ui/dialogs/com_settings_dialog.h"
+#include "ui/dialogs/control_speed_dialog.h"
+#include "ui/dialogs/command_view.h"
+#include "ui/dialogs/transfer_mode_dialog.h"
+#include "ui/dialogs/param_description.h"
+#include "ui/dialogs/tcp_settings_dialog.h"
+#include "ui/dialogs/value_editor.h"
+#include "ui/service/device_log_window.h"
+#include "ui/service/fuel_setup_window.h"
+#include "ui/service/log_params_window.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -75,6 +78,9 @@ private slots:
                                 f.Form->ParamDescription(),
                                 f.Form->LineView(),
                                 f.Form->OverModeDialog(),
+                                f.Form->findChild<TfFuelSetup*>(),
+                                f.Form->findChild<Tf740Log*>(),
+                                f.Form->findChild<TfLogParams*>(),
                                 new TfComSettings(f.Form.get()),
                                 new TfTCPSett(f.Form.get()),
                                 new TfBaudRate(f.Form.get()),

@@ -5,10 +5,10 @@
 #include "ui_fixture.h"
 
 #include "sim/sim_config.h"
-#include "ui/conf_grid.h"
-#include "ui/conf_grid_delegate.h"
-#include "ui/conf_grid_model.h"
-#include "ui/config_page.h"
+#include "ui/pages/conf_grid.h"
+#include "ui/pages/conf_grid_delegate.h"
+#include "ui/pages/conf_grid_model.h"
+#include "ui/pages/config_page.h"
 
 #include <QMenu>
 #include <QPushButton>
@@ -34,13 +34,19 @@ TSimConfig ThreeAndOne(int tankCount)
 
 struct TPage {
     explicit TPage(TUiFixture& f)
-        : Page(qobject_cast<TConfigPage*>(f.Form->Page(TForm1::tsConfig)))
+        : F(f)
+        , Page(qobject_cast<TConfigPage*>(f.Form->Page(tsConfig)))
         , Grid(Page->Grid())
         , Model(Grid->GridModel())
     {
     }
-    // "Считать конфигурацию"; returns once the read has ended.
-    void Read() const { QTest::mouseClick(Page->ReadButton(), Qt::LeftButton); }
+    // "Считать конфигурацию" (after the ID, when there is none); returns
+    // once the read has ended.
+    void Read() const
+    {
+        QTest::mouseClick(Page->ReadButton(), Qt::LeftButton);
+        QTRY_VERIFY(F.Bench().Idle());
+    }
     QModelIndex Cell(int side, int column) const { return Model->index(side - 1, column); }
     QModelIndex HoseCell(int side, int hose) const { return Cell(side, TConfGridModel::colFirstHose + hose - 1); }
     THoseCellLayout Layout(const QModelIndex& index) const
@@ -58,6 +64,7 @@ struct TPage {
         }
     }
 
+    TUiFixture& F;
     TConfigPage* Page;
     TConfGrid* Grid;
     TConfGridModel* Model;
@@ -157,7 +164,7 @@ private slots:
         TPage p(*f);
         p.Grid->setCurrentIndex(p.HoseCell(1, 2));
         p.Type(QStringLiteral("300"));
-        QCOMPARE(f->Form->Conf().Sides[0].Nozzles[1].addr, quint8(44));
+        QCOMPARE(f->Bench().Conf().Sides[0].Nozzles[1].addr, quint8(44));
         // The editor keeps what was typed.
         QCOMPARE(p.Grid->Delegate()->OpenEditor()->text(), QStringLiteral("300"));
         QVERIFY(p.HoseCell(1, 2).data(TConfGridModel::DiffersRole).toBool());
@@ -176,12 +183,12 @@ private slots:
         QTest::keyClick(p.Grid, Qt::Key_Tab);
         QCOMPARE(p.Grid->EditHalf(), TConfGrid::ehFuel);
         p.Type(QStringLiteral("5"));
-        QCOMPARE(f->Form->Conf().Sides[1].Nozzles[0].fuel, quint8(5));
-        QCOMPARE(f->Form->Conf().Sides[1].Nozzles[0].addr, quint8(4));
+        QCOMPARE(f->Bench().Conf().Sides[1].Nozzles[0].fuel, quint8(5));
+        QCOMPARE(f->Bench().Conf().Sides[1].Nozzles[0].addr, quint8(4));
         QVERIFY(p.HoseCell(2, 1).data(TConfGridModel::DiffersRole).toBool());
         QTest::keyClick(p.Grid->Delegate()->OpenEditor(), Qt::Key_Backspace);
         p.Type(QStringLiteral("1"));
-        QCOMPARE(f->Form->Conf().Sides[1].Nozzles[0].fuel, quint8(1));
+        QCOMPARE(f->Bench().Conf().Sides[1].Nozzles[0].fuel, quint8(1));
         QVERIFY(!p.HoseCell(2, 1).data(TConfGridModel::DiffersRole).toBool());
         // Tab in the editor moves it back to the address.
         QTest::keyClick(p.Grid->Delegate()->OpenEditor(), Qt::Key_Tab);
@@ -199,10 +206,10 @@ private slots:
         // Space and a click on the check box switch the in-use flag.
         p.Grid->setCurrentIndex(cell);
         QTest::keyClick(p.Grid, Qt::Key_Space);
-        QVERIFY(!f->Form->Conf().Sides[0].Nozzles[0].active);
+        QVERIFY(!f->Bench().Conf().Sides[0].Nozzles[0].active);
         QVERIFY(cell.data(TConfGridModel::DiffersRole).toBool());
         p.Click(layout.Check.center());
-        QVERIFY(f->Form->Conf().Sides[0].Nozzles[0].active);
+        QVERIFY(f->Bench().Conf().Sides[0].Nozzles[0].active);
         QVERIFY(!cell.data(TConfGridModel::DiffersRole).toBool());
         // The lower half right of the strip is the fuel, the upper the address.
         p.Click(layout.Lower.center());
@@ -216,7 +223,7 @@ private slots:
         QVERIFY(items[0]->isChecked());
         items[1]->trigger();
         p.Grid->TankMenu()->close();
-        QCOMPARE(f->Form->Conf().Sides[0].Nozzles[0].Tank, quint8(2));
+        QCOMPARE(f->Bench().Conf().Sides[0].Nozzles[0].Tank, quint8(2));
     }
 
     void noTankBoxWithoutTanks()
@@ -227,8 +234,8 @@ private slots:
         const QModelIndex cell = p.HoseCell(1, 1);
         const THoseCellLayout layout = p.Layout(cell);
         QVERIFY(layout.Tank.isEmpty());
+        // The menu would show within the click.
         p.Click(QPoint(layout.Strip.center().x(), layout.Strip.bottom() - 3));
-        QTest::qWait(50);
         QVERIFY(!p.Grid->TankMenu()->isVisible());
         QVERIFY(p.Grid->TankMenu()->actions().isEmpty());
         QVERIFY(!cell.data(Qt::AccessibleTextRole).toString().contains(QStringLiteral("емкость")));

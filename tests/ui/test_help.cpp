@@ -1,9 +1,9 @@
 // The help documents: the RTF subset reader, the zlib streams the program
 // carries, and the windows that show them.
 
-#include "ui/help_resources.h"
-#include "ui/param_description.h"
-#include "ui/rtf_reader.h"
+#include "ui/widgets/help_resources.h"
+#include "ui/dialogs/param_description.h"
+#include "model/rtf_reader.h"
 
 #include "model/param_catalogue.h"
 

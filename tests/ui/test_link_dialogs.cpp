@@ -5,10 +5,11 @@
 #include "ui_fixture.h"
 
 #include "channels/com_canal.h"
+#include "operations/register_actions.h"
 #include "sim/sim_pty.h"
-#include "ui/com_settings_dialog.h"
-#include "ui/control_speed_dialog.h"
-#include "ui/tcp_settings_dialog.h"
+#include "ui/dialogs/com_settings_dialog.h"
+#include "ui/dialogs/control_speed_dialog.h"
+#include "ui/dialogs/tcp_settings_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,7 +22,7 @@ TPrivateFolders* g_folders = nullptr;
 
 TKelvoCOMCanal* Serial(TForm1& form)
 {
-    return qobject_cast<TKelvoCOMCanal*>(form.Driver()->Channel());
+    return form.Bench().Link().SerialChannel();
 }
 
 } // namespace
@@ -123,7 +124,7 @@ private slots:
         QCOMPARE(Serial(form)->BaudRate(), 57600);
         QCOMPARE(Serial(form)->Settings().WriteTotalConstant, 700);
         QVERIFY(Serial(form)->EchoSuppression());
-        QVERIFY(form.PortDialog()->Echo());
+        QVERIFY(form.Bench().Link().Echo());
     }
 
     // The whole way an engineer goes: a typed port path (pseudo-terminals are
@@ -137,8 +138,8 @@ private slots:
         TForm1 form(nullptr, false);
         form.PortDialog()->SetPortText(pty.PortPath());
         form.PortDialog()->ChooseClicked();
-        QVERIFY2(form.LinkOpen(), qPrintable(boxes.Texts().join(u'\n')));
-        form.ReadDeviceId();
+        QVERIFY2(form.Bench().LinkOpen(), qPrintable(boxes.Texts().join(u'\n')));
+        form.Bench().ReadDeviceId();
         QCOMPARE(form.IdText(), QStringLiteral("7401"));
 
         OnNextDialog<TfBaudRate>([](TfBaudRate* d) {
@@ -146,20 +147,21 @@ private slots:
             d->Rates()->setCurrentIndex(2);
             d->accept();
         });
-        for (QAction* a : form.findChildren<QAction*>())
-            if (a->text() == QStringLiteral("Скорость системы управления"))
-                a->trigger();
+        TriggerMenu(form, QStringLiteral("Скорость системы управления"));
         QTRY_COMPARE(form.StatusText(), QStringLiteral("Скорость системы управления установлена"));
         // Written at the old speed, and only then the port switched.
         QCOMPARE(engine.Device().Values(QStringLiteral("452")).value(0).toInt(), 57600);
         QCOMPARE(Serial(form)->BaudRate(), 57600);
         QTRY_COMPARE(pty.BaudRate(), 57600);
-        // Both ends moved: the link goes on at the new speed.
+        // Both ends moved: the link goes on at the new speed. The progress box
+        // closes as the batch ends; the driver lets it go just after.
+        QTRY_VERIFY(form.Bench().Idle());
         form.SetIdText(QString());
-        form.ReadDeviceId();
+        form.Bench().ReadDeviceId();
         QCOMPARE(form.IdText(), QStringLiteral("7401"));
+        QTRY_VERIFY(form.Bench().Idle());
         form.PortDialog()->ChooseClicked();
-        QVERIFY(!form.LinkOpen());
+        QVERIFY(!form.Bench().LinkOpen());
         pty.Stop();
     }
 
@@ -174,15 +176,13 @@ private slots:
         TForm1 form(nullptr, false);
         form.PortDialog()->SetPortText(pty.PortPath());
         form.PortDialog()->ChooseClicked();
-        QVERIFY(form.LinkOpen());
+        QVERIFY(form.Bench().LinkOpen());
         OnNextDialog<TfBaudRate>([](TfBaudRate* d) {
             d->Rates()->setCurrentIndex(1);
             d->accept();
         });
-        for (QAction* a : form.findChildren<QAction*>())
-            if (a->text() == QStringLiteral("Скорость системы управления"))
-                a->trigger();
-        QTRY_VERIFY(!form.Driver()->IsBusy());
+        TriggerMenu(form, QStringLiteral("Скорость системы управления"));
+        QTRY_VERIFY(form.Bench().Idle());
         QTRY_VERIFY(!form.StatusText().isEmpty());
         QVERIFY(form.StatusText() != QStringLiteral("Скорость системы управления установлена"));
         QCOMPARE(Serial(form)->BaudRate(), 19200);
@@ -223,13 +223,13 @@ private slots:
         TForm1 form(nullptr, false);
         form.PortDialog()->SetPortText(pty->PortPath());
         form.PortDialog()->ChooseClicked();
-        QVERIFY(form.LinkOpen());
-        form.Driver()->Channel()->SetTimeout(200);
+        QVERIFY(form.Bench().LinkOpen());
+        form.Bench().Driver().Channel()->SetTimeout(200);
         pty.reset();
-        form.ReadDeviceId();
+        form.Bench().ReadDeviceId();
         QVERIFY2(form.StatusText().startsWith(QStringLiteral("Ошибка: ")), qPrintable(form.StatusText()));
         QCOMPARE(form.IdText(), QString());
-        QTRY_VERIFY(!form.Driver()->IsBusy());
+        QTRY_VERIFY(form.Bench().Idle());
     }
 
     void busyDriverKeepsTheComSettingsClosed()
@@ -237,14 +237,14 @@ private slots:
         TUiFixture f;
         f.OpenLink();
         f.Engine.Faults().SetDelay(300);
-        auto batch = f.Form->NewBatch();
-        batch->Add<TActionReadReg>(GroupRegAddress(507, pgDevice, 1), QString(), 4, vtString);
-        QVERIFY(f.Form->RunBatch(std::move(batch), QString(), {}));
+        auto batch = f.Bench().NewBatch();
+        batch->Add<TActionReadReg>(GroupRegAddress(507, pgDevice, 1), QString(), amCurrent, vtString);
+        QVERIFY(f.Bench().RunBatch(std::move(batch), {}));
         f.Form->PortDialog()->SettingsClicked();
         QCOMPARE(f.Boxes.Texts(), QStringList{QStringLiteral("Драйвер занят. Дождитесь окончания текущей операции")});
         QCOMPARE(f.Boxes.Requests[0].Kind, TBoxRequest::bkInfo);
         QVERIFY(f.Form->PortDialog()->ComSettingsDialog() == nullptr);
-        QTRY_VERIFY(!f.Form->Driver()->IsBusy());
+        QTRY_VERIFY(f.Bench().Idle());
     }
 };
 

@@ -4,13 +4,15 @@
 
 #include "ui_fixture.h"
 
+#include "operations/register_actions.h"
 #include "protocol/block_cipher.h"
 #include "protocol/cp1251.h"
 #include "protocol/crypt.h"
 #include "sim/sim_transfer.h"
-#include "ui/control_speed_dialog.h"
-#include "ui/over_mode_dialog.h"
-#include "ui/progress_box.h"
+#include "ui/dialogs/control_speed_dialog.h"
+#include "ui/dialogs/transfer_mode_dialog.h"
+#include "ui/widgets/progress_box.h"
+#include "workbench/selector_table.h"
 #include "channels/kelvo_canal.h"
 #include "trace/exchange_view.h"
 
@@ -52,7 +54,7 @@ private slots:
         for (int i = 0; i < f.Form->Pages()->count(); ++i)
             captions << f.Form->Pages()->tabText(i);
         QCOMPARE(captions, expected);
-        QCOMPARE(f.Form->Pages()->currentIndex(), int(TForm1::tsConfig));
+        QCOMPARE(f.Form->Pages()->currentIndex(), int(tsConfig));
     }
 
     void firstShowingOpensTheChannelDialog()
@@ -91,20 +93,18 @@ private slots:
         QVERIFY(!f.Form->ErrorsInWindow());
         QVERIFY(!f.Form->ComSharing());
         QVERIFY(f.Form->HideUnusedParams());
-        QCOMPARE(f.Form->PortDialog()->LinkType(), int(TfPort::ltCom));
-        QVERIFY(!f.Form->PortDialog()->Echo());
+        QCOMPARE(f.Form->Bench().Link().LinkType(), int(TLinkControl::ltCom));
+        QVERIFY(!f.Form->Bench().Link().Echo());
     }
 
     void settingsWrittenOnClose()
     {
         {
             TUiFixture f;
-            for (QAction* a : f.Form->findChildren<QAction*>())
-                if (a->text() == QStringLiteral("Показывать ошибки в отдельном окне"))
-                    a->setChecked(true);
+            SetMenuChecked(*f.Form, QStringLiteral("Показывать ошибки в отдельном окне"), true);
             f.Form->SetHideUnusedParams(false);
-            f.Form->PortDialog()->SetLinkType(TfPort::ltBluetooth);
-            f.Form->PortDialog()->SetEcho(true);
+            f.Form->PortDialog()->SetLinkType(TLinkControl::ltBluetooth);
+            f.Form->Bench().Link().SetEcho(true);
         }
         QCOMPARE(Setting(QStringLiteral("ErrInWindow")), QStringLiteral("1"));
         QCOMPARE(Setting(QStringLiteral("ComSharing")), QStringLiteral("0"));
@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(Setting(QStringLiteral("Echo")), QStringLiteral("1"));
         TUiFixture again;
         QVERIFY(again.Form->ErrorsInWindow());
-        QCOMPARE(again.Form->PortDialog()->LinkType(), int(TfPort::ltBluetooth));
+        QCOMPARE(again.Form->Bench().Link().LinkType(), int(TLinkControl::ltBluetooth));
     }
 
     void statusTextCleaned_data()
@@ -141,23 +141,26 @@ private slots:
         constexpr int interval = 400;
         TUiFixture f;
         f.Form->SetStatusClearInterval(interval);
-        f.Form->ShowStatus(QStringLiteral("первое"), Qt::red);
-        QElapsedTimer sinceSecond;
-        // Due before the first message's clearing: the second one starts it anew.
+        f.Form->ShowError(QStringLiteral("первое"));
+        bool probed = false;
+        QString seen;
+        // The second message comes before the first one's clearing; a probe
+        // due after that clearing, and before the second one's, finds it.
         QTimer::singleShot(interval / 2, Qt::PreciseTimer, f.Form.get(), [&] {
             f.Form->ShowStatus(QStringLiteral("второе"));
-            sinceSecond.start();
+            QTimer::singleShot(interval * 3 / 4, Qt::PreciseTimer, f.Form.get(), [&] {
+                seen = f.Form->StatusText();
+                probed = true;
+            });
         });
-        QTRY_VERIFY(sinceSecond.isValid());
-        QCOMPARE(f.Form->StatusText(), QStringLiteral("второе"));
+        QTRY_VERIFY(probed);
+        QCOMPARE(seen, QStringLiteral("второе"));
         QTRY_COMPARE_WITH_TIMEOUT(f.Form->StatusText(), QString(), 5000);
-        QVERIFY(sinceSecond.elapsed() >= interval - interval / 20); // a coarse timer may be 5 % early
         QVERIFY(!f.Form->StatusColor().isValid());
 
         // Without clearing: a probe due after the interval still finds it.
         f.Form->ShowWarning(QStringLiteral("останется"), false);
-        bool probed = false;
-        QString seen;
+        probed = false;
         QTimer::singleShot(interval * 2, Qt::PreciseTimer, f.Form.get(), [&] {
             seen = f.Form->StatusText();
             probed = true;
@@ -194,9 +197,7 @@ private slots:
     void errorsInWindowGoToABox()
     {
         TUiFixture f;
-        for (QAction* a : f.Form->findChildren<QAction*>())
-            if (a->text() == QStringLiteral("Показывать ошибки в отдельном окне"))
-                a->setChecked(true);
+        SetMenuChecked(*f.Form, QStringLiteral("Показывать ошибки в отдельном окне"), true);
         f.Form->ShowError(QStringLiteral("Ошибка: сбой"));
         f.Form->ShowWarning(QStringLiteral("Внимание"));
         QCOMPARE(f.Boxes.Texts(), (QStringList{QStringLiteral("Ошибка: сбой"), QStringLiteral("Внимание")}));
@@ -208,22 +209,22 @@ private slots:
     {
         TUiFixture f;
         TfPort* port = f.Form->PortDialog();
-        QSignalSpy link(f.Form.get(), &TForm1::LinkStateChanged);
+        QSignalSpy link(&f.Bench(), &TWorkbench::LinkStateChanged);
         QCOMPARE(port->ChooseButton()->text(), QStringLiteral("Открыть COM-порт"));
         f.OpenLink();
         QCOMPARE(link.count(), 1);
         QCOMPARE(link.last().at(0).toBool(), true);
         QCOMPARE(port->ChooseButton()->text(), QStringLiteral("Закрыть COM-порт"));
         QVERIFY(!port->PortList()->isEnabled());
-        f.Form->ReportLinkState();
+        f.Bench().ReportLinkState();
         QCOMPARE(f.Form->StatusText(), QStringLiteral("Канал связи установлен"));
         QCOMPARE(f.Form->LinkStateText(), QStringLiteral("SIM"));
         QVERIFY(!f.Form->LinkStateColor().isValid());
 
         port->ChooseClicked();
-        QVERIFY(!f.Form->LinkOpen());
+        QVERIFY(!f.Bench().LinkOpen());
         QCOMPARE(port->ChooseButton()->text(), QStringLiteral("Открыть COM-порт"));
-        f.Form->ReportLinkState();
+        f.Bench().ReportLinkState();
         QCOMPARE(f.Form->StatusText(), QStringLiteral("Канал связи не установлен"));
         QCOMPARE(f.Form->LinkStateColor(), QColor(Qt::red));
     }
@@ -232,13 +233,13 @@ private slots:
     {
         TUiFixture f;
         f.OpenLink();
-        TKelvoDriver* driver = f.Form->Driver();
+        TKelvoDriver* driver = &f.Driver();
         f.Form->PortDialog()->ChooseClicked(); // the link type changes only while closed
-        f.Form->PortDialog()->SetLinkType(TfPort::ltBluetooth);
-        QCOMPARE(driver->PacketSize(), TfPort::kBluetoothPacketLimit);
+        f.Form->PortDialog()->SetLinkType(TLinkControl::ltBluetooth);
+        QCOMPARE(driver->PacketSize(), TLinkControl::kBluetoothPacketLimit);
         QVERIFY(driver->Channel() != nullptr);
-        f.Form->PortDialog()->SetLinkType(TfPort::ltCom);
-        QCOMPARE(driver->PacketSize(), TfPort::kComPacketLimit);
+        f.Form->PortDialog()->SetLinkType(TLinkControl::ltCom);
+        QCOMPARE(driver->PacketSize(), TLinkControl::kComPacketLimit);
     }
 
     void portThatCannotOpenIsReported()
@@ -247,7 +248,7 @@ private slots:
         auto form = std::make_unique<TForm1>(nullptr, false);
         form->PortDialog()->SetPortText(g_folders->Path() + QStringLiteral("/no-such-port"));
         form->PortDialog()->ChooseClicked();
-        QVERIFY(!form->LinkOpen());
+        QVERIFY(!form->Bench().LinkOpen());
         QCOMPARE(boxes.Requests.size(), 1);
         QCOMPARE(boxes.Requests[0].Kind, TBoxRequest::bkWarning);
         QVERIFY2(boxes.Requests[0].Text.contains(QStringLiteral("no-such-port")), qPrintable(boxes.Requests[0].Text));
@@ -259,7 +260,7 @@ private slots:
         f.OpenLink();
         f.Form->findChild<QPushButton*>(QStringLiteral("bReadID"))->click();
         QCOMPARE(f.Form->IdText(), QStringLiteral("7401"));
-        QCOMPARE(f.Form->Driver()->DeviceId(), 7401u);
+        QCOMPARE(f.Driver().DeviceId(), 7401u);
         QCOMPARE(f.Form->StatusText(), QStringLiteral("ID-номер считан"));
         // Register 52 to "A00", the broadcast that every controller answers.
         QCOMPARE(f.Engine.Counters().LastRequest.toHex(' ').toUpper(), QByteArray("D0 09 00 B1 AE 52 ED 71 A4"));
@@ -270,10 +271,10 @@ private slots:
         TUiFixture f;
         f.OpenLink();
         f.Form->SetIdText(QStringLiteral("123"));
-        f.Form->Driver()->Channel()->SetTimeout(100);
+        f.Driver().Channel()->SetTimeout(100);
         f.Engine.Faults().DropAnswers(100);
-        f.Form->ReadDeviceId();
-        QCOMPARE(f.Form->Driver()->DeviceId(), 123u);
+        f.Bench().ReadDeviceId();
+        QCOMPARE(f.Driver().DeviceId(), 123u);
         QCOMPARE(f.Form->IdText(), QStringLiteral("123"));
         QVERIFY2(f.Form->StatusText().startsWith(QStringLiteral("Ошибка: ")), qPrintable(f.Form->StatusText()));
         QCOMPARE(f.Form->StatusColor(), QColor(Qt::red));
@@ -284,30 +285,39 @@ private slots:
     {
         TUiFixture f;
         f.OpenLink();
-        QSignalSpy read(f.Form.get(), &TForm1::ConfigReadDone);
+        QSignalSpy read(&f.Bench(), &TWorkbench::ConfigReadDone);
+        bool ran = false;
+        const auto then = [&ran] { ran = true; };
         f.Boxes.Answer(false);
         const qint64 before = f.Engine.Counters().RequestsReceived;
-        QVERIFY(!f.Form->EnsureConfigRead());
+        f.Bench().EnsureConfigRead(then);
+        QVERIFY(!ran);
         QCOMPARE(f.Boxes.Texts(), QStringList{QStringLiteral("Конфигурация устройства не считана. Считать ее сейчас?")});
         QCOMPARE(f.Engine.Counters().RequestsReceived, before);
 
         f.Boxes.Answer(true);
-        QVERIFY(f.Form->EnsureConfigRead());
-        QVERIFY(f.Form->ConfigRead());
+        f.Bench().EnsureConfigRead(then);
+        QTRY_VERIFY(ran);
+        QVERIFY(!f.Driver().IsBusy());
+        QVERIFY(f.Bench().ConfigRead());
         QCOMPARE(read.count(), 1);
-        QCOMPARE(f.Form->Conf().DeviceId, 7401); // the ID was read first
-        QVERIFY(f.Form->Conf().sideCount > 0);
-        QCOMPARE(f.Form->Conf(), f.Form->ConfReference());
+        QCOMPARE(f.Bench().Conf().DeviceId, 7401); // the ID was read first
+        QVERIFY(f.Bench().Conf().sideCount > 0);
+        QCOMPARE(f.Bench().Conf(), f.Bench().ConfReference());
         QCOMPARE(f.Form->StatusText(), QStringLiteral("Конфигурация считана"));
 
-        // Read for this device: no question.
-        QVERIFY(f.Form->EnsureConfigRead());
+        // Read for this device: no question, and on at once.
+        ran = false;
+        f.Bench().EnsureConfigRead(then);
+        QVERIFY(ran);
         QCOMPARE(f.Boxes.Requests.size(), 2);
 
         // Another device ID: asked again, with the ID; declining keeps the old one.
         f.Form->SetIdText(QStringLiteral("55"));
         f.Boxes.Answer(false);
-        QVERIFY(!f.Form->EnsureConfigRead());
+        ran = false;
+        f.Bench().EnsureConfigRead(then);
+        QVERIFY(!ran);
         QCOMPARE(f.Boxes.Texts().last(), QStringLiteral("Конфигурация для ID-номера \"55\" не считана. Считать ее сейчас?"));
     }
 
@@ -316,14 +326,18 @@ private slots:
         TUiFixture f;
         f.OpenLink();
         f.Form->SetIdText(QStringLiteral("7401"));
-        f.Form->Driver()->Channel()->SetTimeout(100);
+        f.Driver().Channel()->SetTimeout(100);
         f.Engine.Faults().DropAnswers(1000);
-        QSignalSpy read(f.Form.get(), &TForm1::ConfigReadDone);
+        QSignalSpy read(&f.Bench(), &TWorkbench::ConfigReadDone);
         f.Boxes.Answer(true);
-        QVERIFY(!f.Form->EnsureConfigRead());
-        QCOMPARE(read.count(), 1);
+        bool ran = false;
+        f.Bench().EnsureConfigRead([&ran] { ran = true; });
+        QTRY_COMPARE(read.count(), 1);
+        QTRY_VERIFY(f.Bench().Idle());
+        QCoreApplication::processEvents();
+        QVERIFY(!ran);
         QCOMPARE(read.at(0).at(0).toBool(), false);
-        QVERIFY(!f.Form->ConfigRead());
+        QVERIFY(!f.Bench().ConfigRead());
         QVERIFY2(f.Form->StatusText().startsWith(QStringLiteral("Ошибка: ")), qPrintable(f.Form->StatusText()));
     }
 
@@ -332,15 +346,13 @@ private slots:
         TUiFixture f;
         f.OpenLink();
         f.Form->ApplicationStateChanged(Qt::ApplicationInactive);
-        QVERIFY(f.Form->LinkOpen()); // not asked to
-        for (QAction* a : f.Form->findChildren<QAction*>())
-            if (a->text() == QStringLiteral("Освобождать COM-порт пока окно не в фокусе"))
-                a->setChecked(true);
+        QVERIFY(f.Bench().LinkOpen()); // not asked to
+        SetMenuChecked(*f.Form, QStringLiteral("Освобождать COM-порт пока окно не в фокусе"), true);
         f.Form->ApplicationStateChanged(Qt::ApplicationInactive);
-        QVERIFY(!f.Form->LinkOpen());
+        QVERIFY(!f.Bench().LinkOpen());
         f.Form->ApplicationStateChanged(Qt::ApplicationActive);
-        QVERIFY(f.Form->LinkOpen());
-        f.Form->ReadDeviceId();
+        QVERIFY(f.Bench().LinkOpen());
+        f.Bench().ReadDeviceId();
         QCOMPARE(f.Form->IdText(), QStringLiteral("7401"));
     }
 
@@ -366,12 +378,12 @@ private slots:
         Protect(f, QStringLiteral("1234"));
         f.Engine.Device().SetRegister(QStringLiteral("101"), vtInteger, {77});
         f.OpenLink();
-        TKelvoDriver& driver = *f.Form->Driver();
+        TKelvoDriver& driver = f.Driver();
 
         // Plain requests are refused.
         f.Boxes.Answer(true, QStringLiteral("5"));
         TriggerMenu(*f.Form, QStringLiteral("Смена пароля администратора (для терминала)"));
-        QTRY_VERIFY(!driver.IsBusy());
+        QTRY_VERIFY(f.Bench().Idle());
         QVERIFY(f.Form->StatusText() != QStringLiteral("Пароль администратора установлен"));
 
         f.Boxes.Answer(true, QStringLiteral("1234"));
@@ -425,7 +437,7 @@ private slots:
         Protect(f, QStringLiteral("1234"));
         f.Engine.Device().SetRegister(QStringLiteral("101"), vtInteger, {77});
         f.OpenLink();
-        TKelvoCanal* canal = f.Form->Driver()->Channel();
+        TKelvoCanal* canal = f.Driver().Channel();
         canal->Log().SetBaseDir(logDir.path());
         canal->SetLogEnabled(true);
         ClearView();
@@ -438,14 +450,14 @@ private slots:
         f.Boxes.Answer(true, QStringLiteral("пароль\u4E2D"));
         TriggerMenu(*f.Form, QStringLiteral("Смена пароля шифрования в устройстве"));
         QCOMPARE(f.Form->StatusColor(), QColor(Qt::yellow));
-        QVERIFY(!f.Form->Driver()->IsBusy());
+        QVERIFY(!f.Driver().IsBusy());
 
         // No answer: the tool stays on the old password.
         canal->SetTimeout(100);
         f.Engine.Faults().DropAnswers(100);
         f.Boxes.Answer(true, QStringLiteral("первый"));
         TriggerMenu(*f.Form, QStringLiteral("Смена пароля шифрования в устройстве"));
-        QTRY_VERIFY(!f.Form->Driver()->IsBusy());
+        QTRY_VERIFY(f.Bench().Idle());
         QTRY_VERIFY(!f.Form->StatusText().isEmpty());
         QVERIFY(f.Form->StatusText() != QStringLiteral("Пароль установлен"));
         f.Engine.Faults().Clear();
@@ -510,7 +522,7 @@ private slots:
         f.Form->SetIdText(QStringLiteral("7401"));
         if (controller == QStringLiteral("silent")) {
             SetSimTransferMode(f.Engine.Device(), TSimTransferMode::Silent);
-            f.Form->Driver()->Channel()->SetTimeout(100);
+            f.Driver().Channel()->SetTimeout(100);
         } else if (controller == QStringLiteral("answer")) {
             SetSimTransferMode(f.Engine.Device(), TSimTransferMode::Answer);
         } else if (controller == QStringLiteral("unsupported")) {
@@ -518,17 +530,17 @@ private slots:
         } else {
             f.Engine.SetHandler(43, [controller](TkhCommand& command, TSimDevice&) { return SimErrorAnswer(command, controller); });
         }
-        QVERIFY(!f.Form->KeepAliveRunning());
+        QVERIFY(!f.Bench().KeepAliveRunning());
         OnNextDialog<TfOverMode>([](TfOverMode* d) {
             QVERIFY(d->CountLabel()->isHidden());
             d->OkButton()->click();
         });
         TriggerMenu(*f.Form, QStringLiteral("Изменить режим работы"));
-        QTRY_VERIFY(!f.Form->Driver()->IsBusy());
-        QCOMPARE(f.Form->TransferMode(), entered);
+        QTRY_VERIFY(f.Bench().Idle());
+        QCOMPARE(f.Bench().TransferMode(), entered);
         QCOMPARE(SimInTransferMode(f.Engine.Device()), entered);
         QCOMPARE(f.Form->StatusText(), status);
-        QCOMPARE(f.Form->KeepAliveRunning(), entered);
+        QCOMPARE(f.Bench().KeepAliveRunning(), entered);
         QCOMPARE(f.Form->IdText(), entered ? QString() : QStringLiteral("7401"));
         const QString label = f.Form->findChild<QLabel*>(QStringLiteral("lMode"))->text();
         QCOMPARE(label, entered ? QStringLiteral("Настраивается устройство,\nподключенное через \"Kelvo-740\"")
@@ -543,9 +555,9 @@ private slots:
         SetSimTransferMode(f.Engine.Device(), TSimTransferMode::Answer);
         OnNextDialog<TfOverMode>([](TfOverMode* d) { d->OkButton()->click(); });
         TriggerMenu(*f.Form, QStringLiteral("Изменить режим работы"));
-        QTRY_VERIFY(f.Form->TransferMode());
+        QTRY_VERIFY(f.Bench().TransferMode());
         // The end event comes before the driver lets the batch go.
-        QTRY_VERIFY(!f.Form->Driver()->IsBusy());
+        QTRY_VERIFY(f.Bench().Idle());
         QVERIFY(SimInTransferMode(f.Engine.Device()));
         f.Form->SetIdText(QStringLiteral("55")); // the device behind
 
@@ -555,19 +567,19 @@ private slots:
             d->reject();
         });
         TriggerMenu(*f.Form, QStringLiteral("Изменить режим работы"));
-        QVERIFY(f.Form->TransferMode());
-        QVERIFY(f.Form->KeepAliveRunning());
+        QVERIFY(f.Bench().TransferMode());
+        QVERIFY(f.Bench().KeepAliveRunning());
 
         f.Form->OverModeDialog()->SetTickInterval(10);
         OnNextDialog<TfOverMode>([&f](TfOverMode* d) {
             d->OkButton()->click();
-            QVERIFY(!f.Form->KeepAliveRunning()); // the count runs without keep-alives
+            QVERIFY(!f.Bench().KeepAliveRunning()); // the count runs without keep-alives
             QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 3000);
         });
         TriggerMenu(*f.Form, QStringLiteral("Изменить режим работы"));
-        QVERIFY(!f.Form->TransferMode());
+        QVERIFY(!f.Bench().TransferMode());
         QCOMPARE(f.Form->IdText(), QStringLiteral("7401"));
-        QVERIFY(!f.Form->KeepAliveRunning());
+        QVERIFY(!f.Bench().KeepAliveRunning());
     }
 
     void selectorTableFromTheConfiguration()
@@ -593,12 +605,12 @@ private slots:
         f.OpenLink();
         f.Engine.Faults().SetDelay(300);
         bool firstEnded = false;
-        auto first = f.Form->NewBatch();
-        first->Add<TActionReadReg>(GroupRegAddress(507, pgDevice, 1), QString(), 4, vtString);
-        QVERIFY(f.Form->RunBatch(std::move(first), QString(), [&](const QString&) { firstEnded = true; }));
-        auto second = f.Form->NewBatch();
-        second->Add<TActionReadReg>(GroupRegAddress(507, pgDevice, 1), QString(), 4, vtString);
-        QVERIFY(!f.Form->RunBatch(std::move(second), QString(), {}));
+        auto first = f.Bench().NewBatch();
+        first->Add<TActionReadReg>(GroupRegAddress(507, pgDevice, 1), QString(), amCurrent, vtString);
+        QVERIFY(f.Bench().RunBatch(std::move(first), [&](const QString&) { firstEnded = true; }));
+        auto second = f.Bench().NewBatch();
+        second->Add<TActionReadReg>(GroupRegAddress(507, pgDevice, 1), QString(), amCurrent, vtString);
+        QVERIFY(!f.Bench().RunBatch(std::move(second), {}));
         QCOMPARE(f.Form->StatusText(), QStringLiteral("Драйвер занят"));
         QTRY_VERIFY(firstEnded);
     }
@@ -640,7 +652,7 @@ private slots:
         f.Engine.Device().SetWriteError(QStringLiteral("101"), QStringLiteral("3"));
         f.Boxes.Answer(true, QStringLiteral("5"));
         TriggerMenu(*f.Form, QStringLiteral("Смена пароля администратора (для терминала)"));
-        QTRY_VERIFY(!f.Form->Driver()->IsBusy());
+        QTRY_VERIFY(f.Bench().Idle());
         QVERIFY2(!f.Form->StatusText().startsWith(QStringLiteral("Ошибка")), qPrintable(f.Form->StatusText()));
         QVERIFY2(f.Form->StatusText().contains(QStringLiteral("3")), qPrintable(f.Form->StatusText()));
         QVERIFY(!f.Form->StatusColor().isValid());
@@ -683,7 +695,7 @@ private:
     {
         f.Boxes.Answer(true, QString::number(value));
         TriggerMenu(*f.Form, QStringLiteral("Смена пароля администратора (для терминала)"));
-        if (!QTest::qWaitFor([&f] { return !f.Form->Driver()->IsBusy(); }, 10000))
+        if (!QTest::qWaitFor([&f] { return !f.Driver().IsBusy(); }, 10000))
             return false;
         return f.Engine.Device().Values(QStringLiteral("101")).value(0).toInt() == value;
     }
@@ -700,26 +712,10 @@ private:
     // The session start goes out before answers are dropped.
     static void StartSession(TUiFixture& f)
     {
-        auto batch = f.Form->NewBatch();
-        batch->Add<TActionReadReg>(GroupRegAddress(507, pgDevice, 1), QString(), 4, vtString);
-        QVERIFY(f.Form->RunBatch(std::move(batch), QString(), {}));
-        QTRY_VERIFY(!f.Form->Driver()->IsBusy());
-    }
-    static bool MenuEnabled(TForm1& form, const QString& text)
-    {
-        for (QAction* a : form.findChildren<QAction*>())
-            if (a->text() == text && a->isEnabled())
-                return true;
-        return false;
-    }
-    static void TriggerMenu(TForm1& form, const QString& text)
-    {
-        for (QAction* a : form.findChildren<QAction*>())
-            if (a->text() == text && a->isEnabled()) {
-                a->trigger();
-                return;
-            }
-        QFAIL(qPrintable(QStringLiteral("no enabled menu item ") + text));
+        auto batch = f.Bench().NewBatch();
+        batch->Add<TActionReadReg>(GroupRegAddress(507, pgDevice, 1), QString(), amCurrent, vtString);
+        QVERIFY(f.Bench().RunBatch(std::move(batch), {}));
+        QTRY_VERIFY(f.Bench().Idle());
     }
 };
 

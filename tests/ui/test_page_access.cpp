@@ -5,11 +5,11 @@
 #include "ui_fixture.h"
 
 #include "trace/exchange_view.h"
-#include "ui/conf_grid.h"
-#include "ui/config_page.h"
-#include "ui/param_tree.h"
-#include "ui/params_page.h"
-#include "ui/terminal_page.h"
+#include "ui/pages/conf_grid.h"
+#include "ui/pages/config_page.h"
+#include "ui/pages/param_tree.h"
+#include "ui/pages/params_page.h"
+#include "ui/pages/terminal_page.h"
 
 #include <QAccessible>
 #include <QAccessibleTableInterface>
@@ -40,19 +40,19 @@ private slots:
     {
         TUiFixture f;
         f.OpenLink();
-        f.Form->ReadConfig();
-        QTRY_VERIFY(!f.Form->Driver()->IsBusy());
+        f.Bench().ReadConfig();
+        QTRY_VERIFY(f.Bench().Idle());
 
-        auto* grid = qobject_cast<TConfigPage*>(f.Form->Page(TForm1::tsConfig))->Grid();
+        auto* grid = qobject_cast<TConfigPage*>(f.Form->Page(tsConfig))->Grid();
         QCOMPARE(CellText(grid, 0, 1), QStringLiteral("адрес 1, топливо ДТ, емкость 1, используется"));
         QCOMPARE(CellText(grid, 1, 0), QStringLiteral("2"));
 
-        auto* tree = qobject_cast<TParamsPage*>(f.Form->Page(TForm1::tsParams))->Tree();
+        auto* tree = qobject_cast<TParamsPage*>(f.Form->Page(tsParams))->Tree();
         QCOMPARE(CellText(tree, 0, 0), QStringLiteral("Параметры устройства"));
 
         ClearView();
         AddViewLine(QStringLiteral("#"), {}, QStringLiteral("Сеанс связи"));
-        auto* terminal = qobject_cast<TTerminalPage*>(f.Form->Page(TForm1::tsTerminal));
+        auto* terminal = qobject_cast<TTerminalPage*>(f.Form->Page(tsTerminal));
         terminal->RefreshCount();
         QCOMPARE(CellText(terminal->List(), 0, 0), QStringLiteral("# Сеанс связи"));
     }

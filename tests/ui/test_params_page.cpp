@@ -7,15 +7,20 @@
 
 #include "model/param.h"
 #include "operations/register_actions.h"
-#include "ui/param_description.h"
-#include "ui/param_editing.h"
-#include "ui/param_filter.h"
-#include "ui/param_model.h"
-#include "ui/param_tree.h"
-#include "ui/params_page.h"
-#include "ui/value_editor.h"
+#include "ui/dialogs/param_description.h"
+#include "ui/pages/param_editing.h"
+#include "ui/pages/param_filter.h"
+#include "ui/pages/param_model.h"
+#include "ui/pages/param_tree.h"
+#include "ui/pages/params_page.h"
+#include "ui/dialogs/value_editor.h"
+#include "workbench/selector_table.h"
+#include "cli/cli_runner.h"
+#include "protocol/kh_command.h"
+#include "protocol/kh_parser.h"
 
 #include <QCheckBox>
+#include <QDirIterator>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
@@ -31,14 +36,14 @@ const QString kAskConfig = QStringLiteral("Конфигурация устрой
 struct TPage {
     explicit TPage(TUiFixture& f)
         : F(f)
-        , Page(qobject_cast<TParamsPage*>(f.Form->Page(TForm1::tsParams)))
+        , Page(qobject_cast<TParamsPage*>(f.Form->Page(tsParams)))
         , Model(Page->Model())
     {
     }
 
     TParam* Param(qint32 reg) const
     {
-        TParamList& list = F.Form->Catalogue();
+        TParamList& list = F.Bench().Catalogue();
         for (int i = 0; i < list.Count(); ++i)
             if (list.Items(i)->FirstRegister() == reg)
                 return list.Items(i);
@@ -65,11 +70,12 @@ struct TPage {
     void Prepare() const
     {
         F.OpenLink();
-        F.Form->ReadConfig();
+        F.Bench().ReadConfig();
         WaitIdle();
     }
     // The batch's end handler has run when the click returns; the driver
-    // takes a moment more to be free for the next batch.
+    // takes a moment more to be free for the next batch, and work waiting
+    // for the configuration goes on once it is.
     void ReadAll() const
     {
         QTest::mouseClick(Page->ReadAllButton(), Qt::LeftButton);
@@ -89,11 +95,7 @@ struct TPage {
         });
         Page->EditOne(Param(reg));
     }
-    void WaitIdle() const
-    {
-        QTRY_VERIFY(!F.Form->Driver()->IsBusy());
-        QTest::qWait(10);
-    }
+    void WaitIdle() const { QTRY_VERIFY(F.Bench().Idle()); }
 
     TUiFixture& F;
     TParamsPage* Page;
@@ -105,6 +107,48 @@ void AcceptAllWrites(TUiFixture& f)
 {
     f.Engine.Device().SetWriteError(QStringLiteral("500"), QString());
     f.Engine.Device().SetWriteError(QStringLiteral("628"), QString());
+}
+
+
+// The register writes (command 2) of the requests in an exchange log
+// folder, each as its address and value arguments: what a request asks,
+// without the destination and sequence nibble, which follow the link.
+QStringList LoggedWrites(const QString& logDir)
+{
+    QStringList writes;
+    QDirIterator files(logDir, QDir::Files, QDirIterator::Subdirectories);
+    QStringList lines;
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly))
+            lines << QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"));
+    }
+    for (const QString& line : lines) {
+        const qsizetype mark = line.indexOf(QStringLiteral("  >> "));
+        if (mark < 0)
+            continue;
+        TkhParser reader;
+        reader.Init(QByteArray::fromHex(line.mid(mark + 5).toLatin1()), TkhParser::pmFrame, 0);
+        if (reader.ReadSeq() < 0)
+            continue;
+        while (const auto cmd = reader.NextCommand()) {
+            if (cmd->Code() != 2)
+                continue;
+            QStringList args;
+            while (const TArgPtr arg = cmd->NextArg()) {
+                if (arg->Kind() == TArgKind::RegAddr)
+                    args << RegAddrText(static_cast<const TkhRegAddr&>(*arg).Addr);
+                else if (arg->Kind() == TArgKind::String)
+                    args << QString::fromLatin1(static_cast<const TkhString&>(*arg).Bytes.toHex());
+                else if (arg->Kind() == TArgKind::Number)
+                    args << QString::number(static_cast<const TkhNumber&>(*arg).ToReal());
+                else
+                    args << QString::number(int(arg->Kind()));
+            }
+            writes << args.join(QLatin1Char(' '));
+        }
+    }
+    return writes;
 }
 
 } // namespace
@@ -160,9 +204,9 @@ private slots:
         p.ReadAll();
         const TSimCounters page = f.Engine.Counters();
         f.Engine.ResetCounters();
-        auto batch = f.Form->NewBatch();
-        batch->Add<TActionReadAllReg>(&f.Form->Catalogue(), TSelectionSet(), f.Form->Selectors());
-        QVERIFY(f.Form->RunBatch(std::move(batch), QStringLiteral("..."), {}));
+        auto batch = f.Bench().NewBatch();
+        batch->Add<TActionReadAllReg>(&f.Bench().Catalogue(), TSelectionSet(), MakeSelectorTable({}, f.Bench().Conf()));
+        QVERIFY(f.Bench().RunBatchWithProgress(std::move(batch), QStringLiteral("..."), {}));
         QCOMPARE(page.RequestsReceived, f.Engine.Counters().RequestsReceived);
         QCOMPARE(page.BytesIn, f.Engine.Counters().BytesIn);
         QCOMPARE(page.BytesOut, f.Engine.Counters().BytesOut);
@@ -282,7 +326,7 @@ private slots:
         p.Model->SetChanged(p.Param(reg), true);
         f.Form->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.Form.get()));
-        f.Form->Pages()->setCurrentIndex(TForm1::tsParams);
+        f.Form->Pages()->setCurrentIndex(tsParams);
         const QRect row = p.Page->Tree()->visualRect(p.Row(reg, TParamModel::colName));
         QTest::mouseClick(p.Page->Tree()->viewport(), Qt::LeftButton, {}, row.center());
         QTest::mouseDClick(p.Page->Tree()->viewport(), Qt::LeftButton, {}, row.center());
@@ -513,6 +557,34 @@ private slots:
         QVERIFY(!f.Form->ValueEditor()->isVisible());
     }
 
+    // "Not supported" may have been read for another side or hose: the row
+    // is edited and written, only not selected.
+    void unsupportedRowIsEditedNotSelected()
+    {
+        TUiFixture f;
+        TPage p(f);
+        p.Prepare();
+        AcceptAllWrites(f);
+        f.Engine.Device().SetRegisterStatus(QStringLiteral("127"), QStringLiteral("5"));
+        p.Page->HideUnsupportedBox()->setChecked(false);
+        p.ReadAll();
+        QCOMPARE(p.Text(127), kStatusUnsupported);
+        const QModelIndex selected = p.Row(52);
+        p.Page->Tree()->setCurrentIndex(selected);
+        f.Engine.Device().SetRegisterStatus(QStringLiteral("127"), QString());
+        bool opened = false;
+        p.Edit(127, [&opened](TfmPopup* d) {
+            opened = true;
+            d->LazyWriteBox()->setChecked(false);
+            d->Edit1()->setText(QStringLiteral("4"));
+        });
+        QVERIFY(opened);
+        p.WaitIdle();
+        QCOMPARE(p.Page->Tree()->currentIndex(), selected);
+        QCOMPARE(p.Text(127), QStringLiteral("4"));
+        QCOMPARE(f.Form->StatusText(), QStringLiteral("Параметр записан"));
+    }
+
     void compositesNotOverTcp()
     {
         TUiFixture f;
@@ -589,12 +661,12 @@ private slots:
         f.OpenLink();
         f.Form->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.Form.get()));
-        f.Form->Pages()->setCurrentIndex(TForm1::tsParams);
+        f.Form->Pages()->setCurrentIndex(tsParams);
         const QRect row = p.Page->Tree()->visualRect(p.Row(127, TParamModel::colName));
         f.Boxes.Answer(false);
         QTest::mouseClick(p.Page->Tree()->viewport(), Qt::RightButton, {}, row.center());
         QCOMPARE(f.Boxes.Texts(), QStringList{kAskConfig});
-        QVERIFY(!f.Form->ConfigRead());
+        QVERIFY(!f.Bench().ConfigRead());
         QVERIFY(!f.Form->ValueEditor()->isVisible());
     }
 
@@ -606,7 +678,7 @@ private slots:
         p.ReadAll();
         f.Form->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.Form.get()));
-        f.Form->Pages()->setCurrentIndex(TForm1::tsParams);
+        f.Form->Pages()->setCurrentIndex(tsParams);
         TParamTree* tree = p.Page->Tree();
         tree->setCurrentIndex(p.Row(127));
         QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier);
@@ -643,6 +715,43 @@ private slots:
         QCOMPARE(p.Text(52), QStringLiteral("7401"));
         QCOMPARE(p.Text(801), kStatusUnsupported);
         QVERIFY(p.Page->ReadAllButton()->isEnabled());
+    }
+
+    // kelvo-cli write-all and "Записать все" take the same plan: the same
+    // catalogue and values make the same write requests.
+    void writeAllAsTheCommandLine()
+    {
+        const QList<QPair<qint32, QString>> values{{127, QStringLiteral("5")},
+                                                   {507, QStringLiteral("АЗС 7")},
+                                                   {117, QStringLiteral("с переливом")},
+                                                   {521, QStringLiteral("200")},
+                                                   {650, QStringLiteral("0")}};
+        QTemporaryDir dir;
+        QByteArray file;
+        for (const auto& [reg, text] : values)
+            file += QByteArray::number(reg) + '=' + text.toUtf8() + '\n';
+        const QString cliLog = dir.filePath(QStringLiteral("cli"));
+        const TRun cli = RunCli({QStringLiteral("write-all"), WriteTestFile(QDir(dir.path()), QStringLiteral("values.txt"), file),
+                                 QStringLiteral("--sim"), QStringLiteral("--log"), cliLog});
+        QVERIFY2(cli.ExitCode == 0, qPrintable(cli.Err));
+
+        TUiFixture f;
+        TPage p(f);
+        AcceptAllWrites(f);
+        p.Prepare();
+        TKelvoCanal* canal = f.Driver().Channel();
+        const QString pageLog = dir.filePath(QStringLiteral("page"));
+        canal->Log().SetBaseDir(pageLog);
+        canal->SetLogEnabled(true);
+        for (const auto& [reg, text] : values)
+            p.Model->SetRowText(p.Param(reg), text);
+        p.WriteAll();
+        canal->SetLogEnabled(false);
+        QCOMPARE(f.Form->StatusText(), QStringLiteral("Все параметры записаны"));
+
+        const QStringList writes = LoggedWrites(pageLog);
+        QCOMPARE(writes.size(), values.size());
+        QCOMPARE(writes, LoggedWrites(cliLog));
     }
 };
 

@@ -6,7 +6,7 @@
 #include "ui_fixture.h"
 
 #include "operations/register_actions.h"
-#include "ui/rand_par_window.h"
+#include "ui/service/arbitrary_param_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,7 +22,7 @@ TPrivateFolders* g_folders = nullptr;
 
 struct TWindow {
     explicit TWindow(TUiFixture& f)
-        : W(*f.Form)
+        : W(f.Bench(), f.Form.get())
     {
         f.OpenLink();
     }
@@ -38,14 +38,6 @@ struct TWindow {
 
     TfRandPar W;
 };
-
-// Read and write batches end on the driver thread; the window reports them
-// from the main thread's next turn.
-void WaitIdle(TUiFixture& f)
-{
-    QTRY_VERIFY(!f.Form->Driver()->IsBusy());
-    QTest::qWait(20);
-}
 
 } // namespace
 
@@ -87,15 +79,14 @@ private slots:
         TWindow w(f);
         w.Address(QStringLiteral(" 9100"), TfRandPar::TBelonging(belonging), number, other);
         w.W.bbRead->click();
-        WaitIdle(f);
+        // The window reports a batch's end on the main thread's next turn.
+        QTRY_COMPARE(w.W.StatusText(), QStringLiteral("Параметр считан"));
         QCOMPARE(w.W.eReadValue->text(), QStringLiteral("4242"));
-        QCOMPARE(w.W.StatusText(), QStringLiteral("Параметр считан"));
 
         w.Format(QStringLiteral("Int"));
         w.W.eWriteValue->setText(QStringLiteral(" 77 "));
         w.W.PngBitBtn1->click();
-        WaitIdle(f);
-        QCOMPARE(w.W.StatusText(), QStringLiteral("Параметр записан"));
+        QTRY_COMPARE(w.W.StatusText(), QStringLiteral("Параметр записан"));
         QCOMPARE(f.Engine.Device().Values(simAddr), QVariantList{77});
         QVERIFY(f.Boxes.Requests.isEmpty());
     }
@@ -107,8 +98,7 @@ private slots:
         TWindow w(f);
         w.Address(QStringLiteral("565"), TfRandPar::bOther, 1, QStringLiteral("-16.1"));
         w.W.bbRead->click();
-        WaitIdle(f);
-        QCOMPARE(w.W.eReadValue->text(), QStringLiteral("Налив"));
+        QTRY_COMPARE(w.W.eReadValue->text(), QStringLiteral("Налив"));
         // Command 1 with register 565 (index 17 at 1 is the default), after the session start.
         QCOMPARE(f.Engine.Counters().LastRequest.toHex(' ').toUpper(), QByteArray("D0 10 00 B1 AE 56 5E DD 18 4D"));
     }
@@ -143,9 +133,8 @@ private slots:
         w.Address(QStringLiteral("9200"), TfRandPar::bDevice);
         w.W.eWriteValue->setText(text);
         w.W.PngBitBtn1->click();
-        WaitIdle(f);
+        QTRY_COMPARE(w.W.StatusText(), QStringLiteral("Параметр записан"));
         QCOMPARE(f.Boxes.Texts(), QStringList());
-        QCOMPARE(w.W.StatusText(), QStringLiteral("Параметр записан"));
         QCOMPARE(f.Engine.Device().Values(QStringLiteral("9200")).value(0), stored);
     }
 
@@ -190,7 +179,8 @@ private slots:
         w.W.PngBitBtn1->click();
         if (code.isEmpty() || belonging == TfRandPar::bOther)
             w.W.bbRead->click();
-        WaitIdle(f);
+        // Refused before any batch starts.
+        QVERIFY(!f.Driver().IsBusy());
         QCOMPARE(f.Engine.Counters().RequestsReceived, before);
         QCOMPARE(f.Boxes.Texts(), boxes);
     }
@@ -198,7 +188,7 @@ private slots:
     void codeTakesDigitsOnly()
     {
         TUiFixture f;
-        TfRandPar w(*f.Form);
+        TfRandPar w(f.Bench(), f.Form.get());
         QTest::keyClicks(w.eCode, QStringLiteral("1a2-3"));
         QCOMPARE(w.eCode->text(), QStringLiteral("123"));
     }
@@ -221,8 +211,7 @@ private slots:
         TWindow w(f);
         w.Address(QStringLiteral("9300"), TfRandPar::bDevice);
         w.W.bbRead->click();
-        WaitIdle(f);
-        QCOMPARE(f.Boxes.Texts(), QStringList{box});
+        QTRY_COMPARE(f.Boxes.Texts(), QStringList{box});
         QCOMPARE(f.Boxes.Requests[0].Kind, TBoxRequest::bkWarning);
         QCOMPARE(w.W.eReadValue->text(), QString());
     }
@@ -248,13 +237,15 @@ private slots:
         f.Engine.Device().SetRegisterStatus(QStringLiteral("9400"), QStringLiteral("3"));
         QTRY_COMPARE(f.Boxes.Requests.size(), 2);
         QTRY_VERIFY(!w.W.chReadPoll->isChecked());
-        WaitIdle(f);
+        QTRY_VERIFY(f.Bench().Idle());
         const QString question = QStringLiteral("Ошибка: На шаге \"Чтение регистра\" произошла ошибка: 3\r\n"
                                                 "Продолжить непрерывный опрос?");
         QCOMPARE(f.Boxes.Texts(), (QStringList{question, question}));
         QCOMPARE(f.Boxes.Requests[0].Kind, TBoxRequest::bkYesNo);
+        // What was queued before the stop finds the box unticked.
         const qint64 stopped = requests();
-        QTest::qWait(100);
+        QCoreApplication::processEvents();
+        QVERIFY(!f.Driver().IsBusy());
         QCOMPARE(requests(), stopped);
     }
 
@@ -266,15 +257,15 @@ private slots:
         w.Address(QStringLiteral("9400"), TfRandPar::bDevice);
         // A slow batch of another window is running when the box is ticked.
         f.Engine.Faults().SetDelay(200);
-        auto batch = f.Form->NewBatch();
-        batch->Add<TActionReadReg>(GroupRegAddress(127, pgDevice, 1), QString(), 4, vtInteger);
-        QVERIFY(f.Form->RunBatch(std::move(batch), QString(), {}));
-        QVERIFY(f.Form->Driver()->IsBusy());
+        auto batch = f.Bench().NewBatch();
+        batch->Add<TActionReadReg>(GroupRegAddress(127, pgDevice, 1), QString(), amCurrent, vtInteger);
+        QVERIFY(f.Bench().RunBatch(std::move(batch), {}));
+        QVERIFY(f.Driver().IsBusy());
         QTest::mouseClick(w.W.chReadPoll, Qt::LeftButton);
         f.Engine.Faults().SetDelay(0);
         QTRY_COMPARE(w.W.eReadValue->text(), QStringLiteral("1"));
         w.W.chReadPoll->setChecked(false);
-        WaitIdle(f);
+        QTRY_VERIFY(f.Bench().Idle());
         QCOMPARE(f.Boxes.Texts(), QStringList());
     }
 
@@ -288,7 +279,7 @@ private slots:
     {
         QFETCH(bool, fromReadField);
         TUiFixture f;
-        TfRandPar w(*f.Form);
+        TfRandPar w(f.Bench());
         QMimeData mime;
         mime.setText(QStringLiteral("15"));
         if (fromReadField)

@@ -4,14 +4,14 @@
 
 #include "ui_fixture.h"
 
-#include "ui/about_box.h"
-#include "ui/build_info.h"
-#include "ui/command_text.h"
-#include "ui/line_view.h"
-#include "ui/over_mode_dialog.h"
-#include "ui/progress_box.h"
-#include "ui/providers_file.h"
-#include "ui/value_editor.h"
+#include "ui/dialogs/about_box.h"
+#include "workbench/build_info.h"
+#include "trace/command_text.h"
+#include "ui/dialogs/command_view.h"
+#include "ui/dialogs/transfer_mode_dialog.h"
+#include "ui/widgets/progress_box.h"
+#include "model/providers_file.h"
+#include "ui/dialogs/value_editor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -263,8 +263,8 @@ private slots:
             edit->clear();
             for (QChar ch : QStringLiteral("пароль"))
                 QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-            QCOMPARE(edit->displayText().size(), 6);
-            QVERIFY(!edit->displayText().contains(QStringLiteral("пароль")));
+            // "*" for every character, whatever the style's own mask is.
+            QCOMPARE(edit->displayText(), QStringLiteral("******"));
             dialog->accept();
         });
         QString text = QStringLiteral("preset");

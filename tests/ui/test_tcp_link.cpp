@@ -9,7 +9,7 @@
 #include "channels/tcp_client.h"
 #include "protocol/cp1251.h"
 #include "sim/sim_tcp_dialer.h"
-#include "ui/tcp_settings_dialog.h"
+#include "ui/dialogs/tcp_settings_dialog.h"
 
 #include <QComboBox>
 #include <QDirIterator>
@@ -48,7 +48,7 @@ quint16 FreePort()
 void SetTcpSettings(const QString& address, const QString& port)
 {
     const auto settings = ProgramSettings();
-    settings->setValue(QStringLiteral("ConnectType"), TfPort::ltTcp);
+    settings->setValue(QStringLiteral("ConnectType"), TLinkControl::ltTcp);
     if (!address.isEmpty())
         settings->setValue(QStringLiteral("TCP/IP"), address);
     if (!port.isEmpty())
@@ -110,9 +110,9 @@ private slots:
         TForm1 form(nullptr, false);
         QCOMPARE(boxes.Texts(), QStringList{message});
         QCOMPARE(boxes.Requests[0].Kind, TBoxRequest::bkWarning);
-        QVERIFY(form.PortDialog()->TcpChannel() != nullptr);
-        QVERIFY(!form.PortDialog()->TcpChannel()->IsActive());
-        QVERIFY(!form.LinkOpen());
+        QVERIFY(form.Bench().Link().TcpChannel() != nullptr);
+        QVERIFY(!form.Bench().Link().TcpChannel()->IsActive());
+        QVERIFY(!form.Bench().LinkOpen());
     }
 
     // Two controllers dial in; the engineer picks each in turn from the
@@ -126,7 +126,7 @@ private slots:
         TForm1 form(nullptr, false);
         QVERIFY(boxes.Requests.isEmpty());
         TfPort* dialog = form.PortDialog();
-        TKelvoTCPCanal* canal = dialog->TcpChannel();
+        TKelvoTCPCanal* canal = form.Bench().Link().TcpChannel();
         QVERIFY(canal && canal->IsActive());
         QCOMPARE(canal->Port(), port);
         canal->SetTimeout(2000);
@@ -144,16 +144,16 @@ private slots:
             QVERIFY(!d->ChooseButton()->isEnabled());
         });
         form.OpenChannelDialog();
-        QVERIFY(!form.LinkOpen());
+        QVERIFY(!form.Bench().LinkOpen());
         QCOMPARE(form.LinkStateColor(), QColor(Qt::red));
-        form.SetSavedId(QStringLiteral("123"));
+        form.Bench().SetSavedId(QStringLiteral("123"));
 
         TController first(7402, QStringLiteral("АЗС-2"), port);
         QTRY_COMPARE(DeviceTexts(list), QStringList{QStringLiteral("АЗС-2 (ID: 7402)")});
         TController nameless(0, QString(), port);
         QTRY_COMPARE(DeviceTexts(list), (QStringList{QStringLiteral("АЗС-2 (ID: 7402)"), QStringLiteral("127.0.0.1")}));
         // The first to dial in became current by itself; the status bar names it.
-        QTRY_VERIFY(form.LinkOpen());
+        QTRY_VERIFY(form.Bench().LinkOpen());
         QCOMPARE(form.LinkStateText(), QStringLiteral("АЗС-2 (ID: 7402)"));
         QVERIFY(!form.LinkStateColor().isValid());
 
@@ -180,13 +180,13 @@ private slots:
         QCOMPARE(canal->CurrentClient()->Info().ID(), 7402u);
         QCOMPARE(form.IdText(), QStringLiteral("7402"));
         form.SetIdText(QString());
-        form.ReadDeviceId();
+        form.Bench().ReadDeviceId();
         QTRY_COMPARE(form.IdText(), QStringLiteral("7402"));
 
         // The current controller hangs up: the link is down, in red, and the list follows.
         first.Dialer.SetRedialInterval(-1);
         first.Dialer.Stop();
-        QTRY_VERIFY(!form.LinkOpen());
+        QTRY_VERIFY(!form.Bench().LinkOpen());
         QCOMPARE(form.LinkStateColor(), QColor(Qt::red));
         QTRY_COMPARE(DeviceTexts(list), QStringList{QStringLiteral("127.0.0.1")});
         canal->SetLogEnabled(false);
@@ -204,7 +204,7 @@ private slots:
         TBoxScript boxes;
         TForm1 form(nullptr, false);
         TfPort* dialog = form.PortDialog();
-        TKelvoTCPCanal* canal = dialog->TcpChannel();
+        TKelvoTCPCanal* canal = form.Bench().Link().TcpChannel();
         QVERIFY(canal->IsActive());
 
         const quint16 next = FreePort();
@@ -218,7 +218,7 @@ private slots:
         QCOMPARE(canal->Port(), next);
         QVERIFY(canal->IsActive());
         TController controller(7403, QStringLiteral("АЗС-3"), next);
-        QTRY_VERIFY(form.LinkOpen());
+        QTRY_VERIFY(form.Bench().LinkOpen());
 
         QTcpServer other;
         QVERIFY(other.listen(QHostAddress::LocalHost, 0));
@@ -235,7 +235,7 @@ private slots:
         QVERIFY(boxes.Requests[0].Text.size() > QStringLiteral("Не удалось открыть порт\n").size());
 
         // The settings keep what was set last, for the next run.
-        form.PortDialog()->SetLinkType(TfPort::ltCom);
+        form.PortDialog()->SetLinkType(TLinkControl::ltCom);
         QCOMPARE(ProgramSettings()->value(QStringLiteral("TCP/Port")).toString(), QString::number(other.serverPort()));
         QCOMPARE(ProgramSettings()->value(QStringLiteral("TCP/IP")).toString(), QStringLiteral("127.0.0.1"));
     }
@@ -248,17 +248,17 @@ private slots:
         TBoxScript boxes;
         TForm1 form(nullptr, false);
         TController controller(7404, QStringLiteral("АЗС-4"), port);
-        QTRY_VERIFY(form.LinkOpen());
+        QTRY_VERIFY(form.Bench().LinkOpen());
         OnNextDialog<TfPort>([](TfPort* d) {
             for (QRadioButton* type : d->findChildren<QRadioButton*>())
                 QVERIFY2(type->isEnabled(), qPrintable(type->text()));
         });
         form.OpenChannelDialog();
-        QVERIFY(form.IsTcpLink());
-        form.PortDialog()->SetLinkType(TfPort::ltCom);
-        QVERIFY(!form.IsTcpLink());
-        QVERIFY(!form.LinkOpen());
-        QVERIFY(form.PortDialog()->TcpChannel() == nullptr);
+        QVERIFY(form.Bench().IsTcpLink());
+        form.PortDialog()->SetLinkType(TLinkControl::ltCom);
+        QVERIFY(!form.Bench().IsTcpLink());
+        QVERIFY(!form.Bench().LinkOpen());
+        QVERIFY(form.Bench().Link().TcpChannel() == nullptr);
     }
 };
 

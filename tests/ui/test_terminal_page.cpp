@@ -6,9 +6,9 @@
 
 #include "protocol/cp1251.h"
 #include "trace/exchange_view.h"
-#include "ui/exchange_list_model.h"
-#include "ui/line_view.h"
-#include "ui/terminal_page.h"
+#include "ui/pages/exchange_list_model.h"
+#include "ui/dialogs/command_view.h"
+#include "ui/pages/terminal_page.h"
 
 #include <QClipboard>
 #include <QFileDialog>
@@ -26,7 +26,7 @@ TPrivateFolders* g_folders = nullptr;
 
 TTerminalPage* Page(TUiFixture& f)
 {
-    return qobject_cast<TTerminalPage*>(f.Form->Page(TForm1::tsTerminal));
+    return qobject_cast<TTerminalPage*>(f.Form->Page(tsTerminal));
 }
 
 void AddLines(int count, const QString& stem = QStringLiteral("12:00:00:000 SIM >> D 007 00"))
@@ -273,7 +273,7 @@ private slots:
         page->RefreshCount();
         f.Form->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.Form.get()));
-        f.Form->Pages()->setCurrentIndex(TForm1::tsTerminal);
+        f.Form->Pages()->setCurrentIndex(tsTerminal);
         const QRect row = page->List()->visualRect(page->Model()->index(0, 0));
         // A widget's double click comes after the press of its first click.
         QTest::mouseClick(page->List()->viewport(), Qt::LeftButton, {}, row.center());

@@ -1,26 +1,33 @@
 #pragma once
 // What the window tests share: settings and program files in a private
 // folder, the message boxes answered through their seam, a main window whose
-// driver talks to the in-process simulator, and a way to act on the next
-// modal dialog without ever waiting on it for good.
+// driver talks to the in-process simulator, a way to act on the next modal
+// dialog without ever waiting on it for good, the menu items by text, and a
+// batch that holds the driver busy.
 
+#include "driver/call_action.h"
 #include "driver/kelvo_driver.h"
 #include "sim/sim_canal.h"
 #include "sim/sim_engine.h"
 #include "sim/sim_profile.h"
-#include "ui/main_window.h"
-#include "ui/message_boxes.h"
-#include "ui/port_dialog.h"
-#include "ui/program_settings.h"
-#include "ui/program_files.h"
+#include "ui/main/main_window.h"
+#include "ui/widgets/message_boxes.h"
+#include "ui/dialogs/channel_dialog.h"
+#include "workbench/link_control.h"
+#include "workbench/program_files.h"
+#include "workbench/program_settings.h"
+#include "workbench/workbench.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -86,15 +93,18 @@ public:
         : Engine(DefaultSimProfile())
     {
         Form = std::make_unique<TForm1>(nullptr, false);
-        Form->Driver()->SetChannel(std::make_unique<TSimCanal>(Engine));
+        Bench().Driver().SetChannel(std::make_unique<TSimCanal>(Engine));
         Form->SetStatusClearInterval(200);
     }
+
+    TWorkbench& Bench() const { return Form->Bench(); }
+    TKelvoDriver& Driver() const { return Form->Bench().Driver(); }
 
     void OpenLink()
     {
         Form->PortDialog()->SetPortText(QStringLiteral("SIM"));
         Form->PortDialog()->ChooseClicked();
-        QVERIFY(Form->LinkOpen());
+        QVERIFY(Bench().LinkOpen());
     }
 
     TBoxScript Boxes;
@@ -124,3 +134,49 @@ template <class T> void OnNextDialog(std::function<void(T*)> act, int guardMs = 
     });
     timer->start();
 }
+
+// The window's enabled menu or toolbar item with the text; null when none.
+inline QAction* EnabledAction(QWidget& window, const QString& text)
+{
+    for (QAction* a : window.findChildren<QAction*>())
+        if (a->text() == text && a->isEnabled())
+            return a;
+    return nullptr;
+}
+
+// Triggers the enabled item with the text; fails the test when there is none.
+inline void TriggerMenu(QWidget& window, const QString& text)
+{
+    QAction* a = EnabledAction(window, text);
+    QVERIFY2(a, qPrintable(QStringLiteral("no enabled menu item ") + text));
+    a->trigger();
+}
+
+// Checks or unchecks the window's check item with the text.
+inline void SetMenuChecked(QWidget& window, const QString& text, bool on)
+{
+    for (QAction* a : window.findChildren<QAction*>())
+        if (a->text() == text)
+            a->setChecked(on);
+}
+
+// A batch that holds the driver until released, or for 30 s at most.
+class THeldBatch {
+public:
+    explicit THeldBatch(TWorkbench& bench)
+    {
+        auto batch = bench.NewBatch();
+        batch->Add(std::make_unique<TActionCall>(QStringLiteral("Ожидание"), [release = m_release](TKelvoDriver&) {
+            const QDeadlineTimer limit(30000);
+            while (!*release && !limit.hasExpired())
+                QThread::msleep(1);
+            return true;
+        }));
+        QVERIFY(bench.RunBatch(std::move(batch), {}));
+    }
+    ~THeldBatch() { Release(); }
+    void Release() { *m_release = true; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_release = std::make_shared<std::atomic<bool>>(false);
+};
