@@ -16,7 +16,8 @@ TEventGaps FindEventGaps(const TLocalDB& db)
                 gaps.Gaps << number;
         } else if (number == previous) {
             gaps.Repeats << number;
-        } else if (qint64(number) > qint64(previous) + 1) {
+        } else if (qAbs(qint64(number) - qint64(previous)) > 1) {
+            // Either way: the readers walk the journal back from the newest.
             gaps.Gaps << number;
         }
         any = true;

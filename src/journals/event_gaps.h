@@ -10,9 +10,9 @@ class TLocalDB;
 struct TEventGaps {
     // Each number equal to the one before it.
     QList<qint32> Repeats;
-    // Each number that follows missing ones: more than 1 above the one
-    // before it, or the first numbered event when events without a number
-    // stand before it.
+    // Each number that follows missing ones in store order: more than 1
+    // above or below the one before it (a read walks forward or back), or
+    // the first numbered event when events without a number stand before it.
     QList<qint32> Gaps;
 };
 

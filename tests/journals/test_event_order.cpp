@@ -136,6 +136,8 @@ private slots:
         QTest::newRow("none") << QList<qint32>{} << QStringList{};
         QTest::newRow("only unnumbered") << QList<qint32>{0, 0} << QStringList{};
         QTest::newRow("read backwards") << QList<qint32>{3, 2, 1} << QStringList{};
+        QTest::newRow("read backwards, a gap") << QList<qint32>{13, 12, 8, 8, 7} << QStringList{"Повторы:", "8", "", "Пропуски:", "8"};
+        QTest::newRow("across the limits") << QList<qint32>{2147483647, -2147483647 - 1} << QStringList{"Пропуски:", "-2147483648"};
         QTest::newRow("unnumbered between") << QList<qint32>{7, 0, 7, 0, 9} << QStringList{"Повторы:", "7", "", "Пропуски:", "9"};
         QTest::newRow("several") << QList<qint32>{1, 3, 3, 3, 6} << QStringList{"Повторы:", "3", "3", "", "Пропуски:", "3", "6"};
         QTest::newRow("at the limit") << QList<qint32>{2147483645, 2147483646, 2147483647} << QStringList{};
