@@ -9,6 +9,7 @@
 #include "operations/conf_actions.h"
 #include "operations/register_actions.h"
 #include "protocol/exceptions.h"
+#include "workbench/journal_book.h"
 #include "workbench/link_control.h"
 #include "workbench/program_files.h"
 #include "workbench/program_settings.h"
@@ -21,7 +22,8 @@
 TWorkbench::TWorkbench(TStatusReport& status, QObject* parent)
     : QObject(parent), m_status(status),
       m_driver(std::make_unique<TKelvoDriver>(TKelvoDriver::ckNone, ProgramFilePath(QStringLiteral("Errors.ini")))),
-      m_link(new TLinkControl(*m_driver, &ProgramSettings, this)), m_keepAlive(new QTimer(this))
+      m_link(new TLinkControl(*m_driver, &ProgramSettings, this)), m_journals(new TJournalBook(*this, this)),
+      m_keepAlive(new QTimer(this))
 {
     BuildMainCatalogue(m_catalogue);
     Clear(m_conf);

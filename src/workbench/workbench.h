@@ -18,6 +18,7 @@
 
 class QTimer;
 class TActionList;
+class TJournalBook;
 class TKelvoDriver;
 class TLinkControl;
 class TStatusReport;
@@ -41,6 +42,8 @@ public:
     TLinkControl& Link() const { return *m_link; }
     TStatusReport& Status() const { return m_status; }
     TParamList& Catalogue() { return m_catalogue; }
+    // The fill, event and measurement journals the pages show.
+    TJournalBook& Journals() const { return *m_journals; }
     bool LinkOpen() const;
     bool IsTcpLink() const;
 
@@ -148,6 +151,7 @@ private:
     std::unique_ptr<TKelvoDriver> m_driver;
     TLinkControl* m_link;
     TParamList m_catalogue;
+    TJournalBook* m_journals;
     TConfRec m_conf;
     TConfRec m_confRef;
     bool m_configRead = false;
