@@ -1,6 +1,10 @@
 #include "ui/main/main_pages.h"
 
+#include "model/param_catalogue.h"
 #include "ui/pages/config_page.h"
+#include "ui/pages/events_page.h"
+#include "ui/pages/fills_page.h"
+#include "ui/pages/levels_page.h"
 #include "ui/pages/params_page.h"
 #include "ui/pages/terminal_page.h"
 
@@ -36,6 +40,12 @@ QWidget* CreatePage(TPageIndex page, TWorkbench& bench, const TPageDialogs& dial
         return new TConfigPage(bench);
     case tsParams:
         return new TParamsPage(bench, dialogs.ValueEditor, dialogs.Description);
+    case tsFills:
+        return new TFillsPage(bench);
+    case tsEvents:
+        return new TEventsPage(bench, InHouseMode());
+    case tsLevels:
+        return new TLevelsPage(bench);
     case tsTerminal:
         return new TTerminalPage(bench, dialogs.CommandView);
     default: {
