@@ -16,6 +16,7 @@
 #include "ui/service/fuel_setup_window.h"
 #include "ui/service/log_params_window.h"
 #include "ui/widgets/message_boxes.h"
+#include "workbench/journal_book.h"
 #include "workbench/link_control.h"
 #include "workbench/program_settings.h"
 #include "workbench/workbench.h"
@@ -85,6 +86,13 @@ TForm1::TForm1(QWidget* parent, bool openChannelDialog) : QMainWindow(parent), m
             window->activateWindow();
         });
 
+    // What the journal readers say while they read: the progress box's second line.
+    connect(&m_bench->Journals().Progress(), &TJournalProgress::Notice, this, [this](int notice, qint64 value) {
+        if (notice == TJournalProgress::npPercent)
+            ShowReadPercent(int(value));
+        else if (notice == TJournalProgress::npCount)
+            ShowReadCount(int(value));
+    });
     connect(m_bench.get(), &TWorkbench::LinkStateChanged, this, &TForm1::UpdateLinkActions);
     connect(m_bench.get(), &TWorkbench::SecureChanged, this, &TForm1::UpdateLinkActions);
     connect(m_bench.get(), &TWorkbench::TransferModeChanged, this, &TForm1::ShowMode);
@@ -152,10 +160,8 @@ void TForm1::BuildActions()
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this,
             [this] { m_parDesc->ShowDescription(QStringLiteral("Main"), QStringLiteral("Справка")); });
-
-    // The windows behind these come with their own work; until then they stay off.
-    for (QAction* later : {m_aExportHtml, m_aExportFills})
-        later->setEnabled(false);
+    connect(m_aExportHtml, &QAction::triggered, this, &TForm1::ExportHtml);
+    connect(m_aExportFills, &QAction::triggered, this, &TForm1::ExportFillState);
 }
 
 void TForm1::BuildToolbar()
@@ -199,9 +205,7 @@ void TForm1::BuildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
     QAction* exportData = file->addAction(QStringLiteral("Экспорт данных в HTML"));
-    exportData->setEnabled(false);
-    connect(m_aExportHtml, &QAction::changed, exportData,
-            [this, exportData] { exportData->setEnabled(m_aExportHtml->isEnabled()); });
+    connect(exportData, &QAction::triggered, this, &TForm1::ExportHtml);
     file->addAction(m_aExportFills);
     file->addSeparator();
     file->addAction(QStringLiteral("Выход"), this, &QWidget::close);

@@ -110,6 +110,10 @@ private:
     void ChangeAdminPassword();
     void ChangeControlSpeed();
     void ToggleTransferMode();
+    // "Экспорт табличных данных в HTML" and the fill-state export
+    // (main_window_exports.cpp).
+    void ExportHtml();
+    void ExportFillState();
     // "Освобождать COM-порт пока окно не в фокусе".
     void ApplicationStateChanged(Qt::ApplicationState state);
 
