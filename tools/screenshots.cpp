@@ -18,6 +18,9 @@
 #include "ui/image/dev_image_window.h"
 #include "ui/pages/conf_grid_model.h"
 #include "ui/pages/config_page.h"
+#include "ui/pages/events_page.h"
+#include "ui/pages/fills_page.h"
+#include "ui/pages/levels_page.h"
 #include "ui/dialogs/control_speed_dialog.h"
 #include "ui/dialogs/command_view.h"
 #include "ui/main/main_pages.h"
@@ -42,6 +45,8 @@
 #include "ui/dialogs/value_editor.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -139,6 +144,14 @@ int main(int argc, char** argv)
         idle();
     }
     terminal->CommandEdit()->setText(QStringLiteral("C1 R125"));
+    // The fill journal, and every event; the measurements are read when
+    // their page is shot, since they take the events' store.
+    qobject_cast<TFillsPage*>(form.Page(tsFills))->ReadButton()->click();
+    idle();
+    auto* events = qobject_cast<TEventsPage*>(form.Page(tsEvents));
+    events->AllChoice()->setChecked(true);
+    events->ReadButton()->click();
+    idle();
 
     const auto dialog = [](QDialog* d) {
         d->show();
@@ -146,7 +159,11 @@ int main(int argc, char** argv)
     };
     QList<TShot> shots;
     for (int i = 0; i < kPageCount; ++i)
-        shots << TShot{QStringLiteral("main-%1").arg(i + 1), [&form, i] {
+        shots << TShot{QStringLiteral("main-%1").arg(i + 1), [&form, &idle, i] {
+                           if (i == tsLevels) {
+                               qobject_cast<TLevelsPage*>(form.Page(tsLevels))->ReadButton()->click();
+                               idle();
+                           }
                            form.Pages()->setCurrentIndex(i);
                            return static_cast<QWidget*>(&form);
                        }};
