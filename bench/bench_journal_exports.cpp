@@ -10,9 +10,7 @@
 #include "model/html_report.h"
 #include "model/param_catalogue.h"
 #include "model/param_report_table.h"
-#include "protocol/kh_parser.h"
-#include "sim/sim_answer.h"
-#include "sim/sim_journal_records.h"
+#include "sim_event_store.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,34 +24,9 @@ constexpr int kEvents = 100000;
 constexpr int kFills = 10000;
 constexpr int kParams = 100;
 
-// The store as the event reader leaves it: the simulator's events, parsed.
 const TLocalDB& EventStore()
 {
-    static TLocalDB* db = [] {
-        auto* store = new TLocalDB(QDir::tempPath());
-        TSimJournalProfile profile;
-        profile.Wallets = {0, 1, 2};
-        profile.Events.Count = kEvents;
-        for (qint32 i = 0; i < kEvents; ++i) {
-            TSimAnswer answer(6);
-            for (const TSimValue& v : SimEventRecord(profile, i))
-                answer.Add(TSimArg::Of(v.Type, v.Value));
-            TkhParser p;
-            p.Init(QByteArray(), TkhParser::pmInner, 600);
-            WriteSimAnswer(p, answer);
-            p.FinishInner();
-            TkhParser reader;
-            reader.Init(p.Bytes(), TkhParser::pmInner, 600);
-            reader.SetPositioned();
-            const auto command = reader.NextCommand();
-            TEventRec e;
-            ParseEvent(*command, *store, e);
-            e.Number = kEvents - i; // read newest first, as the list reads the last N
-            store->AddEvent(e);
-        }
-        return store;
-    }();
-    return *db;
+    return SimEventStore(kEvents);
 }
 
 // Column in range(0), direction in range(1): 0 first, 1 second.
