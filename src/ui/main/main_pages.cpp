@@ -1,6 +1,7 @@
 #include "ui/main/main_pages.h"
 
 #include "ui/pages/config_page.h"
+#include "ui/pages/notify_page.h"
 #include "ui/pages/params_page.h"
 #include "ui/pages/terminal_page.h"
 
@@ -36,6 +37,8 @@ QWidget* CreatePage(TPageIndex page, TWorkbench& bench, const TPageDialogs& dial
         return new TConfigPage(bench);
     case tsParams:
         return new TParamsPage(bench, dialogs.ValueEditor, dialogs.Description);
+    case tsNotify:
+        return new TNotifyPage(bench);
     case tsTerminal:
         return new TTerminalPage(bench, dialogs.CommandView);
     default: {
