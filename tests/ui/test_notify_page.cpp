@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -144,6 +145,10 @@ private slots:
             width += header->sectionSize(c);
         QCOMPARE(width, p.Grid->viewport()->width());
         QVERIFY(p.Grid->rowHeight(0) >= p.Grid->fontMetrics().height() + 2 * TNotifyGridDelegate::kCaptionMargin);
+        const int longest = EventRow(638);
+        QCOMPARE(p.Grid->rowHeight(longest), p.Grid->rowHeight(0));
+        f.Form->resize(500, f.Form->height());
+        QTRY_VERIFY(p.Grid->rowHeight(longest) > p.Grid->rowHeight(0));
     }
 
     // The phone form into the field and the number back from what the field shows.
@@ -368,10 +373,14 @@ private slots:
         QCOMPARE(f.Engine.Device().Values(QStringLiteral("531.-8.1")).value(0).toLongLong(), qint64(79161234567));
     }
 
-    void helpHiddenWhenMissing()
+    // The description box opens at its first line, and is hidden without a help text.
+    void helpBox()
     {
         TUiFixture f;
         TPage p(f);
+        QTextEdit* help = p.Page->HelpBox();
+        QVERIFY(help->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(help->verticalScrollBar()->value(), 0);
         QVERIFY(!p.Page->ShowHelp(QStringLiteral("NoSuchHelp")));
         QVERIFY(!p.Page->HelpBox()->isVisible());
         QVERIFY(p.Page->ShowHelp(QStringLiteral("531")));
