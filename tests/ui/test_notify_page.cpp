@@ -105,6 +105,7 @@ private slots:
         QVERIFY(p.Page->HelpBox()->isVisible());
         QVERIFY(!p.Page->HelpBox()->toPlainText().isEmpty());
 
+        QCOMPARE(f.Driver().DeviceId(), 0u);
         p.Read();
         QCOMPARE(f.Form->StatusText(), QStringLiteral("Настройки уведомления о событиях считаны"));
         // Without an ID the page asked for it first.

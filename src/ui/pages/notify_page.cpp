@@ -24,7 +24,7 @@ namespace {
 const QString kReadCaption = QStringLiteral("Запрос настроек уведомления о событиях");
 const QString kWriteCaption = QStringLiteral("Сохранение настроек уведомления о событиях");
 constexpr int kFlagColumnMinWidth = 64;
-constexpr int kHelpHeight = 96;
+constexpr int kHelpLines = 6;
 
 } // namespace
 
@@ -63,7 +63,8 @@ TNotifyPage::TNotifyPage(TWorkbench& bench)
     m_help->setObjectName(QStringLiteral("reNotifyHelp"));
     m_help->setAccessibleName(QStringLiteral("Описание уведомлений"));
     m_help->setReadOnly(true);
-    m_help->setFixedHeight(kHelpHeight);
+    // As high as the three phone fields, whatever the font; the rest scrolls.
+    m_help->setFixedHeight(kHelpLines * m_help->fontMetrics().lineSpacing());
     ShowHelp(QStringLiteral("531"));
 
     m_grid->setObjectName(QStringLiteral("sgNotify"));
