@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -64,7 +65,8 @@ TNotifyPage::TNotifyPage(TWorkbench& bench)
     m_help->setAccessibleName(QStringLiteral("Описание уведомлений"));
     m_help->setReadOnly(true);
     // As high as the three phone fields, whatever the font; the rest scrolls.
-    m_help->setFixedHeight(kHelpLines * m_help->fontMetrics().lineSpacing());
+    m_help->setFixedHeight(kHelpLines * m_help->fontMetrics().lineSpacing() +
+                           int(2 * m_help->document()->documentMargin()) + 2 * m_help->frameWidth());
     ShowHelp(QStringLiteral("531"));
 
     m_grid->setObjectName(QStringLiteral("sgNotify"));
