@@ -28,6 +28,7 @@
 #include "ui/widgets/message_boxes.h"
 #include "ui/dialogs/transfer_mode_dialog.h"
 #include "ui/dialogs/param_description.h"
+#include "ui/pages/notify_page.h"
 #include "ui/pages/params_page.h"
 #include "ui/dialogs/channel_dialog.h"
 #include "workbench/program_files.h"
@@ -134,6 +135,8 @@ int main(int argc, char** argv)
         Settle();
     };
     qobject_cast<TParamsPage*>(form.Page(tsParams))->ReadAll();
+    idle();
+    qobject_cast<TNotifyPage*>(form.Page(tsNotify))->ReadAll();
     idle();
     TConfGrid* grid = qobject_cast<TConfigPage*>(form.Page(tsConfig))->Grid();
     grid->GridModel()->setData(grid->GridModel()->index(1, TConfGridModel::colFirstHose + 1), 7, TConfGridModel::AddrRole);

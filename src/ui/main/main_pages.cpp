@@ -5,10 +5,9 @@
 #include "ui/pages/events_page.h"
 #include "ui/pages/fills_page.h"
 #include "ui/pages/levels_page.h"
+#include "ui/pages/notify_page.h"
 #include "ui/pages/params_page.h"
 #include "ui/pages/terminal_page.h"
-
-#include <QFrame>
 
 QString PageCaption(TPageIndex page)
 {
@@ -46,13 +45,12 @@ QWidget* CreatePage(TPageIndex page, TWorkbench& bench, const TPageDialogs& dial
         return new TEventsPage(bench, InHouseMode());
     case tsLevels:
         return new TLevelsPage(bench);
+    case tsNotify:
+        return new TNotifyPage(bench);
     case tsTerminal:
         return new TTerminalPage(bench, dialogs.CommandView);
-    default: {
-        // The pages still to be built show an empty frame in their place.
-        auto* frame = new QFrame;
-        frame->setObjectName(QStringLiteral("ts%1").arg(int(page)));
-        return frame;
+    case kPageCount:
+        break;
     }
-    }
+    return nullptr;
 }

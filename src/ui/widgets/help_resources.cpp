@@ -108,8 +108,11 @@ bool LoadHelp(QTextEdit* view, const QString& key)
     const QByteArray rtf = HelpDocument(key);
     if (rtf.isEmpty())
         return false;
-    if (RtfToDocument(rtf, *view->document()))
+    if (RtfToDocument(rtf, *view->document())) {
+        // The view's cursor moved along with the text put in: back to the first line.
+        view->moveCursor(QTextCursor::Start);
         return true;
+    }
     view->clear();
     return false;
 }
