@@ -82,18 +82,18 @@ TEventsPage::TEventsPage(TWorkbench& bench, bool inHouse)
     auto* choice = new QGroupBox(QStringLiteral("Считать"), this);
     auto* group = new QButtonGroup(choice);
     auto* grid = new QGridLayout(choice);
-    int column = 0;
     for (QRadioButton* b : {m_all, m_interval, m_lastN})
         group->addButton(b);
-    grid->addWidget(m_all, 0, column++);
-    grid->addWidget(m_interval, 0, column++);
-    grid->addWidget(m_fromSet, 0, column++);
-    grid->addWidget(m_from, 0, column++);
-    grid->addWidget(m_toSet, 0, column++);
-    grid->addWidget(m_to, 0, column++);
-    grid->addWidget(m_lastN, 0, column++);
-    grid->addWidget(m_count, 0, column++);
-    grid->setColumnStretch(column, 1);
+    // The ends of the interval under each other: the page stays narrow.
+    grid->addWidget(m_all, 0, 0);
+    grid->addWidget(m_interval, 1, 0);
+    grid->addWidget(m_fromSet, 1, 1);
+    grid->addWidget(m_from, 1, 2);
+    grid->addWidget(m_toSet, 2, 1);
+    grid->addWidget(m_to, 2, 2);
+    grid->addWidget(m_lastN, 3, 0);
+    grid->addWidget(m_count, 3, 2);
+    grid->setColumnStretch(3, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_read);
