@@ -16,8 +16,14 @@ public:
     TJournalView* List() const { return m_list; }
     QPushButton* ReadButton() const { return m_read; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void Sort(int column);
+    // The narrow columns as wide as what they show, the four wide ones
+    // sharing what is left, none narrower than its caption.
+    void FitColumns();
 
     TWorkbench& m_bench;
     TJournalView* m_list;

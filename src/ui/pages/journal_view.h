@@ -17,6 +17,8 @@ public:
 
     // A click on a column's header.
     void OnHeaderClick(std::function<void(int column)> sort);
+    // What the rows in view need of a column's width.
+    int ContentWidth(int column) const { return sizeHintForColumn(column); }
     // The header's arrow; column -1 hides it.
     void ShowSort(int column, Qt::SortOrder order);
 };
