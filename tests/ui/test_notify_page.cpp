@@ -276,6 +276,26 @@ private slots:
         QVERIFY(p.Written.isEmpty());
     }
 
+    // Settings read from one controller are never written to another: the
+    // ID changed since the read refuses the write before any byte.
+    void writeOnlyToTheControllerRead()
+    {
+        TUiFixture f;
+        TPage p(f);
+        f.OpenLink();
+        p.Read();
+        f.Form->SetIdText(QStringLiteral("7402"));
+        const qint64 before = p.Requests();
+        p.Write();
+        QCOMPARE(p.Requests(), before);
+        QCOMPARE(f.Boxes.Texts(), QStringList{QStringLiteral(
+                                      "Настройки уведомления для ID-номера \"7402\" не считаны. Считайте их перед записью")});
+        f.Form->SetIdText(QStringLiteral("7401"));
+        p.Write();
+        QVERIFY(!p.Written.isEmpty());
+        QCOMPARE(f.Form->StatusText(), QStringLiteral("Настройки уведомления о событиях сохранены"));
+    }
+
     // A phone field that does not hold a number stops the write before any
     // byte, the ID's read included, and names the field.
     void phoneNotANumber_data()

@@ -1,5 +1,6 @@
 #include "ui/pages/notify_page.h"
 
+#include "driver/kelvo_driver.h"
 #include "operations/register_actions.h"
 #include "protocol/exceptions.h"
 #include "ui/pages/notify_grid_delegate.h"
@@ -167,6 +168,7 @@ void TNotifyPage::TakeRead(const TRegArray& answers)
         m_phones[size_t(i)]->setEnabled(answered);
         m_phoneLabels[size_t(i)]->setEnabled(answered);
     }
+    m_readFrom = m_bench.Driver().DeviceId();
     m_model->Refresh();
     m_grid->setEnabled(true);
     m_grid->resizeRowsToContents();
@@ -195,6 +197,12 @@ void TNotifyPage::WriteAll()
 
 void TNotifyPage::StartWrite(const TRegArray& regs)
 {
+    const quint32 id = m_bench.Driver().DeviceId();
+    if (id != m_readFrom) {
+        m_bench.Status().ShowWarningBox(
+            QStringLiteral("Настройки уведомления для ID-номера \"%1\" не считаны. Считайте их перед записью").arg(id));
+        return;
+    }
     auto batch = m_bench.NewBatch();
     batch->Add<TActionWriteRegs>(regs, false, kWriteCaption);
     m_bench.RunBatchWithProgress(std::move(batch), QStringLiteral("Сохранение настроек уведомления..."),

@@ -50,6 +50,9 @@ private:
 
     TWorkbench& m_bench;
     TNotifySettings m_settings;
+    // The controller the settings were read from: they are never written
+    // to another one.
+    quint32 m_readFrom = 0;
     std::array<QLabel*, kPhoneCount> m_phoneLabels{};
     std::array<QLineEdit*, kPhoneCount> m_phones{};
     QTextEdit* m_help;
