@@ -127,10 +127,10 @@ QString IntOrQuestion(qint64 v)
 
 QString PowerInfo(const TEventView& v)
 {
-    const QDateTime off = v.Moment(0);
-    QString text = off == QDateTime(QDate(2000, 1, 1), QTime(0, 0))
-                       ? QStringLiteral("Время отключения: неизвестно")
-                       : QStringLiteral("Время отключения: ") + MomentText(off);
+    // The controller's "never": 01.01.2000 00:00:00.
+    static const qint64 unknown = QDate(2000, 1, 1).toJulianDay() * 86400;
+    QString text = v.Num(0) == unknown ? QStringLiteral("Время отключения: неизвестно")
+                                       : QStringLiteral("Время отключения: ") + v.MomentTextAt(0);
     if (v.Num(1) >= 0)
         text += QStringLiteral(", причина: ") + PowerOffReason(v.Num(1));
     return text;
@@ -142,7 +142,7 @@ QString ReceiptInfo(const TEventView& v)
     return QStringLiteral("tank(fuel): %1(%2), trk-hose-addr: %3-%4-%5; startDate: %6, receivedDocVolume: %7, "
                           "receivedFactVolume: %8, tankStartVolume: %9, tankEndVolume: %10")
         .arg(v.Int(0), v.Fuel(4), IntOrQuestion(v.Num(5)), IntOrQuestion(v.Num(6)), IntOrQuestion(v.Num(7)),
-             MomentText(v.Moment(1)), v.Amount(2), v.Amount(3), start, v.Amount(8));
+             v.MomentTextAt(1), v.Amount(2), v.Amount(3), start, v.Amount(8));
 }
 
 QString DoorInfo(const TEventView& v)
@@ -168,13 +168,15 @@ QString DoorInfo(const TEventView& v)
 
 QString FillInfoExInfo(const TEventView& v)
 {
-    const qint64 seconds = v.Moment(1).secsTo(v.EventMoment());
+    // Packed moments are seconds of the controller's own clock.
+    const qint64 start = v.Num(1);
+    const qint64 seconds = start != 0 && v.Event().Moment != 0 ? v.Event().Moment - start : 0;
     const QString duration = QString::asprintf("%.2lld:%.2lld", seconds / 60, seconds % 60);
     auto whole = [&v](int f) { return v.Has(f) ? v.Int(f) : QStringLiteral("-"); };
     return QStringLiteral("Емкость: %1, ID налива: %2, Начало: %3, Остаток на начало/конец: %4 / %5 л, "
                           "Плотность на начало/конец: %6 / %7 кг/м3, Средняя температура на начало/конец: "
                           "%8 / %9 C, Моточасы: %10, Одометр: %11, Длительность: %12")
-        .arg(v.Int(2), v.Int(0), MomentText(v.Moment(1)), v.Amount(3), v.Amount(4), v.Amount(5), v.Amount(6),
+        .arg(v.Int(2), v.Int(0), v.MomentTextAt(1), v.Amount(3), v.Amount(4), v.Amount(5), v.Amount(6),
              v.Amount(7), v.Amount(8), whole(9), whole(10), duration);
 }
 
@@ -691,6 +693,11 @@ QString TEventView::Text(int field) const
 QDateTime TEventView::Moment(int field) const
 {
     return UnpackMoment(Num(field));
+}
+
+QString TEventView::MomentTextAt(int field) const
+{
+    return PackedMomentText(Num(field));
 }
 
 QString TEventView::Amount(int field) const

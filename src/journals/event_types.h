@@ -103,6 +103,8 @@ public:
     qint64 Num(int field) const;
     QString Text(int field) const;
     QDateTime Moment(int field) const;
+    // The moment's text (MomentText) without making a QDateTime.
+    QString MomentTextAt(int field) const;
     // Decimal.
     QString Int(int field) const { return QString::number(Num(field)); }
     // Two decimals with a comma, "-" when absent.

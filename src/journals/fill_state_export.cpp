@@ -55,7 +55,7 @@ TFillStateFiles FillStateBytes(const TLocalDB& db, const TEventOrder& order)
     for (int row = 0; row < order.Count(); ++row) {
         const int position = order.Position(row);
         const TEventRec& e = *db.Event(position);
-        const QString moment = MomentText(UnpackMoment(e.Moment));
+        const QString moment = PackedMomentText(e.Moment);
         if (e.Type == kFillStateType) {
             // The short data are the seven fields after the moment.
             csv += Record(QStringList{moment} + EventShortData(e).split(QLatin1Char(';')));

@@ -13,8 +13,10 @@ inline QString AmountText(TCurrency amount) { return AmountText(amount.Raw); }
 // "-" when the amount is absent.
 QString AmountText(qint64 raw, bool present);
 
-// "dd.MM.yyyy hh:mm:ss".
+// "dd.MM.yyyy hh:mm:ss"; empty for an invalid moment.
 QString MomentText(const QDateTime& moment);
+// The same of a packed moment (PackMoment); empty for none.
+QString PackedMomentText(qint64 packed);
 
 // A moment as a plain number of seconds (Julian day × 86400 + seconds of the
 // day): no time zone, so a controller's clock time that falls into a

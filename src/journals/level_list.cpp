@@ -56,7 +56,7 @@ QString TLevelList::Text(const TLocalDB& db, int row, int column) const
     case lcId:
         return QString::number(e.Number);
     case lcMoment:
-        return MomentText(v.EventMoment());
+        return PackedMomentText(e.Moment);
     case lcTank:
         return v.Int(0);
     default:

@@ -114,7 +114,7 @@ void TLocalDB::AddEvent(const TEventRec& event)
 {
     if (LogEnabled())
         WriteLine(QStringLiteral("Считана запись о событии: дата: %1, тип: %2 (%3),\tID: %4, инфо: %5")
-                      .arg(MomentText(UnpackMoment(event.Moment)), QString::number(event.Type), EventTag(event),
+                      .arg(PackedMomentText(event.Moment), QString::number(event.Type), EventTag(event),
                            QString::number(event.Number), EventInfo(event)));
     m_events.Append(event);
 }

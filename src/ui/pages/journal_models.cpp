@@ -142,7 +142,7 @@ QVariant TEventListModel::data(const QModelIndex& index, int role) const
         case TEventOrder::ecNumber:
             return QString::number(EventShownNumber(m_store, position));
         case TEventOrder::ecMoment:
-            return MomentText(UnpackMoment(event.Moment));
+            return PackedMomentText(event.Moment);
         case TEventOrder::ecEvent:
             return EventName(event);
         case TEventOrder::ecInfo:
