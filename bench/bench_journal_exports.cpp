@@ -45,6 +45,19 @@ void BM_EventSort(benchmark::State& state)
     state.counters["index_bytes_per_row"] = double(sizeof(qint32));
 }
 
+// What the sort by "Описание" costs before it compares: every event's
+// information text.
+void BM_EventInfoTexts(benchmark::State& state)
+{
+    const TLocalDB& db = EventStore();
+    for (auto _ : state) {
+        qsizetype chars = 0;
+        for (int i = 0; i < db.EventCount(); ++i)
+            chars += EventInfo(*db.Event(i)).size();
+        benchmark::DoNotOptimize(chars);
+    }
+}
+
 void FillStore(TLocalDB& db)
 {
     for (int w = 0; w < 3; ++w)
@@ -111,4 +124,5 @@ BENCHMARK(BM_EventSort)
     ->ArgNames({"column", "second"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_EventInfoTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HtmlReport)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,9 +3,11 @@
 #include "journals/event_types.h"
 #include "journals/local_db.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -20,6 +22,49 @@ void SortRows(std::vector<qint32>& rows, bool second, TFirst first)
         std::stable_sort(rows.begin(), rows.end(), [&first](qint32 a, qint32 b) { return first(b, a); });
     else
         std::stable_sort(rows.begin(), rows.end(), first);
+}
+
+// The text case-folded and in UTF-8, whose byte order is the order of its
+// characters. Latin and Cyrillic letters, nearly all there is in these
+// texts, are folded here; the rest as Qt folds them.
+void AppendFoldedUtf8(const QString& text, QByteArray& out)
+{
+    const qsizetype start = out.size();
+    out.resize(start + 3 * text.size()); // a UTF-16 unit gives at most 3 bytes
+    char* p = out.data() + start;
+    const QChar* c = text.constData();
+    const QChar* end = c + text.size();
+    for (; c != end; ++c) {
+        char32_t u = c->unicode();
+        if (u >= 'A' && u <= 'Z')
+            u += 0x20;
+        else if (u >= 0x0410 && u <= 0x042F)
+            u += 0x20;
+        else if (u >= 0x0400 && u <= 0x040F)
+            u += 0x50;
+        else if (c->isHighSurrogate() && c + 1 != end && c[1].isLowSurrogate()) {
+            u = QChar::surrogateToUcs4(c[0], c[1]);
+            ++c;
+        } else if (u >= 0x80)
+            u = QChar::toCaseFolded(u);
+        if (u < 0x80) {
+            *p++ = char(u);
+        } else if (u < 0x800) {
+            *p++ = char(0xC0 | (u >> 6));
+            *p++ = char(0x80 | (u & 0x3F));
+        } else if (u < 0x10000) {
+            *p++ = char(0xE0 | (u >> 12));
+            *p++ = char(0x80 | ((u >> 6) & 0x3F));
+            *p++ = char(0x80 | (u & 0x3F));
+        } else {
+            // Two units, four bytes.
+            *p++ = char(0xF0 | (u >> 18));
+            *p++ = char(0x80 | ((u >> 12) & 0x3F));
+            *p++ = char(0x80 | ((u >> 6) & 0x3F));
+            *p++ = char(0x80 | (u & 0x3F));
+        }
+    }
+    out.resize(p - out.constData());
 }
 
 } // namespace
@@ -86,12 +131,38 @@ void TEventOrder::Apply(const TLocalDB& db)
         break;
     }
     case ecInfo: {
-        std::vector<QString> infos(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i)
-            infos[size_t(i)] = EventInfo(*db.Event(i)).toCaseFolded();
-        SortRows(m_rows, m_second, [&infos, &newer](qint32 a, qint32 b) {
-            const int c = infos[size_t(a)].compare(infos[size_t(b)]);
-            return c != 0 ? c < 0 : newer(a, b);
+        // The case-folded texts as UTF-8 in one buffer, each with its first
+        // eight bytes as a number: byte order is the texts' order, most
+        // comparisons end at the number, and the rest compare contiguous
+        // memory instead of a hundred thousand strings of their own.
+        struct TKey {
+            quint64 Head = 0;
+            quint32 Offset = 0;
+            quint32 Length = 0;
+        };
+        std::vector<TKey> keys(static_cast<size_t>(count));
+        QByteArray texts;
+        texts.reserve(qsizetype(count) * 128);
+        for (int i = 0; i < count; ++i) {
+            TKey& key = keys[size_t(i)];
+            key.Offset = quint32(texts.size());
+            AppendFoldedUtf8(EventInfo(*db.Event(i)), texts);
+            key.Length = quint32(texts.size()) - key.Offset;
+            for (quint32 b = 0; b < 8; ++b)
+                key.Head = key.Head << 8 | (b < key.Length ? quint8(texts[qsizetype(key.Offset + b)]) : 0);
+        }
+        const char* bytes = texts.constData();
+        SortRows(m_rows, m_second, [&keys, bytes, &newer](qint32 a, qint32 b) {
+            const TKey& x = keys[size_t(a)];
+            const TKey& y = keys[size_t(b)];
+            if (x.Head != y.Head)
+                return x.Head < y.Head;
+            const int c = std::memcmp(bytes + x.Offset, bytes + y.Offset, std::min(x.Length, y.Length));
+            if (c != 0)
+                return c < 0;
+            if (x.Length != y.Length)
+                return x.Length < y.Length;
+            return newer(a, b);
         });
         break;
     }
