@@ -33,11 +33,14 @@ QApplication& Application()
 
 // The list as the page shows it, at the main window's usual size.
 struct TShownList {
-    explicit TShownList(const TLocalDB& store) : model(store, order), view(&model, QStringLiteral("Журнал событий"))
+    // filled false: the list shown without rows.
+    explicit TShownList(const TLocalDB& store, bool filled = true)
+        : model(store, order), view(&model, QStringLiteral("Журнал событий"))
     {
         view.resize(940, 480);
         view.show();
-        order.Apply(store);
+        if (filled)
+            order.Apply(store);
         model.Refresh();
         QApplication::processEvents();
     }
@@ -87,21 +90,22 @@ void BM_RepaintAtEnd(benchmark::State& state)
 }
 BENCHMARK(BM_RepaintAtEnd)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The heap the list takes above the store: the order's index, the model,
-// the view and its header for every row.
+// The heap the rows take above the store: the list shown empty, then with
+// every event (the order's index, the view's and its header's share per row).
 void BM_BytesPerRow(benchmark::State& state)
 {
     const TLocalDB& store = SimEventStore(kEvents);
     Application();
     double perRow = 0;
     for (auto _ : state) {
-        const size_t before = HeapInUse();
-        {
-            TShownList shown(store);
-            shown.view.scrollToBottom();
-            shown.view.viewport()->repaint();
-            perRow = (double(HeapInUse()) - double(before)) / kEvents;
-        }
+        TShownList shown(store, false);
+        shown.view.viewport()->repaint();
+        const size_t empty = HeapInUse();
+        shown.order.Apply(store);
+        shown.model.Refresh();
+        shown.view.scrollToBottom();
+        shown.view.viewport()->repaint();
+        perRow = (double(HeapInUse()) - double(empty)) / kEvents;
     }
     state.counters["bytes_per_row"] = perRow;
 }
