@@ -342,11 +342,8 @@ private slots:
         // A write the module refuses keeps the value it has.
         EditSimModule(f.Engine.Device(), kGauge,
                       [](TSimModule& m) { m.Registers[SimRegKey(Addr(QStringLiteral("618")))].WriteError = QStringLiteral("8"); });
-        // The message stays until it has been seen, however slow the machine.
-        w.W.Timer1->setInterval(60000);
         w.Type(618, QStringLiteral("7"));
-        QTRY_COMPARE_WITH_TIMEOUT(w.W.StatusText(), f.Driver().ErrorText(kModuleCommandCode, QStringLiteral("8")).trimmed(),
-                                  20000);
+        QTRY_COMPARE(w.W.StatusText(), f.Driver().ErrorText(kModuleCommandCode, QStringLiteral("8")).trimmed());
         QVERIFY(w.W.StatusShowsError());
         QCOMPARE(w.ValueCell(618), QStringLiteral("5"));
         QCOMPARE(w.Param(618)->PendingValue.Item(0).toInt(), 5);
