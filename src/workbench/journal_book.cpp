@@ -68,12 +68,16 @@ void TJournalBook::ReadFills()
 void TJournalBook::SortEvents(int column)
 {
     m_events.Click(column);
-    m_events.Apply(m_eventStore);
+    // While a read fills the store the list stays empty; the read's end
+    // sorts by the column chosen.
+    if (!m_eventsReading)
+        m_events.Apply(m_eventStore);
     emit EventsChanged();
 }
 
 void TJournalBook::ReleaseEventStore(bool clear)
 {
+    m_eventsReading = true;
     m_events.Clear();
     m_levels.Clear();
     emit EventsChanged();
@@ -126,6 +130,7 @@ void TJournalBook::ReadEvents(const TEventQuery& asked, bool continued)
 
 void TJournalBook::EventsRead(const QString& errText, qint64 continueAt)
 {
+    m_eventsReading = false;
     m_continueAt = continueAt;
     // The whole store is checked again: a continued read adds to it.
     m_gapLines = EventGapLines(FindEventGaps(m_eventStore));
@@ -179,8 +184,9 @@ void TJournalBook::ReadLevels(qint32 count)
     ReleaseEventStore(true);
     auto batch = m_bench.NewBatch();
     batch->Add<TActionReadLevels>(&m_progress, false, count, &m_eventStore);
-    m_bench.RunBatchWithProgress(std::move(batch), QStringLiteral("Чтение журнала измерений..."),
+    const bool started = m_bench.RunBatchWithProgress(std::move(batch), QStringLiteral("Чтение журнала измерений..."),
                                  [this](const QString& errText) {
+                                     m_eventsReading = false;
                                      m_levels.Reset(m_eventStore);
                                      emit LevelsChanged();
                                      const QString error = errText.trimmed();
@@ -189,4 +195,6 @@ void TJournalBook::ReadLevels(qint32 count)
                                      else
                                          m_bench.Status().ShowStatus(QStringLiteral("Журнал измерений считан"));
                                  });
+    if (!started)
+        m_eventsReading = false;
 }

@@ -90,5 +90,7 @@ private:
     qint64 m_continueAt = 0;
     TEventQuery m_lastQuery;
     bool m_canContinue = false;
+    // A read into the event store runs: the driver's thread writes it.
+    bool m_eventsReading = false;
     QStringList m_gapLines;
 };
