@@ -1,12 +1,13 @@
 // Calibration tables from the command line: read from a level gauge behind
 // the controller, written to it from a file (resuming a write that stopped),
-// and converted between CSV and XML.
+// converted between CSV and XML, and checked for points that do not rise.
 
 #include "action_runner.h"
 #include "cli_command.h"
 #include "console.h"
 
 #include "model/decimal_text.h"
+#include "model/tarir_check.h"
 #include "model/tarir_files.h"
 #include "operations/module_list.h"
 #include "operations/tarir_actions.h"
@@ -82,6 +83,15 @@ int RunConvert(const TCliArgs& args)
     return kExitOk;
 }
 
+// The batch's error text, empty when the table came.
+QString ReadFromModule(const TCliArgs& args, quint64 id, qint32 tank, TTarirData& table)
+{
+    auto link = OpenLink(args);
+    return RunAction<TActionModReadTarirData>(
+        *link, QStringLiteral("Чтение таблицы тарировки"), [&table](TActionModReadTarirData& a) { table = a.Table; },
+        tank, QStringLiteral("Чтение таблицы тарировки"), id);
+}
+
 int RunRead(const TCliArgs& args)
 {
     args.ExpectPositional(3, QStringLiteral("read ID TANK"));
@@ -90,11 +100,8 @@ int RunRead(const TCliArgs& args)
     const QString out = args.Value(QStringLiteral("out"));
     if (!out.isEmpty())
         FormatOf(out);
-    auto link = OpenLink(args);
     TTarirData table;
-    const QString err = RunAction<TActionModReadTarirData>(
-        *link, QStringLiteral("Чтение таблицы тарировки"), [&table](TActionModReadTarirData& a) { table = a.Table; },
-        tank, QStringLiteral("Чтение таблицы тарировки"), id);
+    const QString err = ReadFromModule(args, id, tank, table);
     if (!err.isEmpty())
         return ReportBatch(err);
     if (out.isEmpty()) {
@@ -160,11 +167,63 @@ int RunWrite(const TCliArgs& args)
     return kExitOk;
 }
 
+QString PointText(const TTarirData& table, qsizetype i)
+{
+    return QStringLiteral("point %1 (code %2, value %3)")
+        .arg(i + 1)
+        .arg(table[i].Code)
+        .arg(DecimalText(table[i].Value.Raw, 4, u'.'));
+}
+
+// Exit 0 when the table rises throughout, 1 when it does not (or the module
+// could not be read), 2 when there is nothing to check.
+int RunCheck(const TCliArgs& args)
+{
+    const bool fromModule = args.Has(QStringLiteral("module")) || args.Has(QStringLiteral("tank"));
+    TTarirData table;
+    QString source;
+    if (fromModule) {
+        args.ExpectPositional(1, QStringLiteral("check --module ID --tank N"));
+        if (!args.Has(QStringLiteral("module")) || !args.Has(QStringLiteral("tank")))
+            throw ECliError(QStringLiteral("check needs both --module ID and --tank N"));
+        const quint64 id = quint64(ParseCliInteger(args.Value(QStringLiteral("module")), QStringLiteral("module ID"), 1, qint64(kMaxModuleId)));
+        const auto tank = qint32(ParseCliInteger(args.Value(QStringLiteral("tank")), QStringLiteral("tank"), 1, kMaxTank));
+        const QString err = ReadFromModule(args, id, tank, table);
+        if (!err.isEmpty())
+            return ReportBatch(err);
+        source = QStringLiteral("tank %1 of module %2").arg(tank).arg(id);
+    } else {
+        args.ExpectPositional(2, QStringLiteral("check FILE"));
+        source = args.Positional()[1];
+        table = ReadTable(source, args);
+    }
+    if (table.isEmpty()) {
+        PrintError(QStringLiteral("kelvo-cli calib: %1: Таблица тарировки пуста").arg(source));
+        return kExitBadInput;
+    }
+    const QList<TTarirFault> faults = TarirFaults(table);
+    for (const TTarirFault& f : faults)
+        PrintLine(QStringLiteral("%1: %2 after %3").arg(PointText(table, f.Point),
+                                                          f.SameLevel ? QStringLiteral("the same code") : QStringLiteral("the value does not rise"),
+                                                          PointText(table, f.Before)));
+    if (faults.isEmpty()) {
+        PrintLine(QStringLiteral("%1: %2 %3, rising throughout")
+                      .arg(source)
+                      .arg(table.size())
+                      .arg(table.size() == 1 ? QStringLiteral("point") : QStringLiteral("points")));
+        return kExitOk;
+    }
+    PrintLine(QStringLiteral("%1: %2").arg(source, TarirFaultsText(faults)));
+    return kExitFailure;
+}
+
 int RunCalib(const QStringList& argv)
 {
     const TCliArgs args(argv, LinkOptions() << TCliOption{QStringLiteral("sensor"), true}
                                             << TCliOption{QStringLiteral("out"), true}
-                                            << TCliOption{QStringLiteral("from-row"), true});
+                                            << TCliOption{QStringLiteral("from-row"), true}
+                                            << TCliOption{QStringLiteral("module"), true}
+                                            << TCliOption{QStringLiteral("tank"), true});
     const QString sub = args.Positional().value(0);
     if (sub == QLatin1String("read"))
         return RunRead(args);
@@ -172,17 +231,21 @@ int RunCalib(const QStringList& argv)
         return RunWrite(args);
     if (sub == QLatin1String("convert"))
         return RunConvert(args);
-    throw ECliError(sub.isEmpty() ? QStringLiteral("read ID TANK, write ID TANK FILE or convert IN OUT is needed")
-                                  : QStringLiteral("unknown \"%1\": read ID TANK, write ID TANK FILE or convert IN OUT").arg(sub));
+    if (sub == QLatin1String("check"))
+        return RunCheck(args);
+    throw ECliError(sub.isEmpty() ? QStringLiteral("read ID TANK, write ID TANK FILE, convert IN OUT or check is needed")
+                                  : QStringLiteral("unknown \"%1\": read ID TANK, write ID TANK FILE, convert IN OUT or check").arg(sub));
 }
 
 } // namespace
 
 const TCliCommand kCalibCommand{
-    "calib", "calibration tables: read from a level gauge, write to it, convert files",
+    "calib", "calibration tables: read from a level gauge, write to it, convert and check files",
     "Usage: kelvo-cli calib read ID TANK [--out FILE] (--port NAME | --sim) [LINK OPTIONS]\n"
     "       kelvo-cli calib write ID TANK FILE [--from-row N] [--sensor N] (--port NAME | --sim) [LINK OPTIONS]\n"
-    "       kelvo-cli calib convert IN OUT [--sensor N]\n\n"
+    "       kelvo-cli calib convert IN OUT [--sensor N]\n"
+    "       kelvo-cli calib check FILE [--sensor N]\n"
+    "       kelvo-cli calib check --module ID --tank N (--port NAME | --sim) [LINK OPTIONS]\n\n"
     "read     reads the calibration table of gauge TANK from module ID (behind the\n"
     "         controller) and prints one \"code value\" line per point, or saves it\n"
     "         to FILE (.csv or .xml).\n"
@@ -192,6 +255,10 @@ const TCliCommand kCalibCommand{
     "         mode (otherwise the whole table is written again).\n"
     "convert  reads the table in IN and writes it to OUT; the format of each\n"
     "         follows its name: .csv or .xml. No controller is needed.\n"
+    "check    takes the table in FILE, or reads it from the module, and lists the\n"
+    "         points where, in code order, the code repeats or the value does not\n"
+    "         rise. Exit 0: rising throughout; 1: not (or the read failed); 2: bad\n"
+    "         input or an empty table.\n"
     "--sensor N picks the sensor of an XML file that has several.\n\n"
     "CSV: one \"code,value\" line per point. XML: sensors of \"value\" elements\n"
     "with a \"code\" attribute and ten times the value as text. Both are code page\n"

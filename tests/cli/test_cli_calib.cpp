@@ -1,6 +1,7 @@
-// kelvo-cli calib convert, run as a user runs it: the files it writes in
-// either decimal convention, the sensor choice of an XML file, and the
-// refusal of broken files with nothing written.
+// kelvo-cli calib convert and check, run as a user runs them: the files
+// convert writes in either decimal convention, the sensor choice of an XML
+// file, the refusal of broken files with nothing written, and what check
+// says of a file and its exit code.
 
 #include <QFile>
 #include <QFileInfo>
@@ -147,11 +148,51 @@ private slots:
         QVERIFY(r.Out.isEmpty());
     }
 
+    void check_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("rising") << QByteArray("0,0\r\n10,2.5\r\n20,5\r\n") << "up.csv" << 0 << "%1: 3 points, rising throughout\n"
+                                << "";
+        QTest::newRow("one point") << QByteArray("7,1\r\n") << "one.csv" << 0 << "%1: 1 point, rising throughout\n" << "";
+        // Unsorted in the file, rising in code order: what the gauge gets.
+        QTest::newRow("unsorted") << QByteArray("20,5\r\n0,0\r\n10,2.5\r\n") << "mixed.csv" << 0
+                                  << "%1: 3 points, rising throughout\n" << "";
+        QTest::newRow("falling and repeated")
+            << QByteArray("0,0\r\n10,3\r\n20,2\r\n20,4\r\n30,4\r\n") << "bad.csv" << 1
+            << "point 3 (code 20, value 2): the value does not rise after point 2 (code 10, value 3)\n"
+               "point 4 (code 20, value 4): the same code after point 3 (code 20, value 2)\n"
+               "point 5 (code 30, value 4): the value does not rise after point 4 (code 20, value 4)\n"
+               "%1: Таблица не монотонна: точки 3, 4, 5\n"
+            << "";
+        QTest::newRow("empty") << QByteArray() << "empty.csv" << 2 << "" << "kelvo-cli calib: %1: Таблица тарировки пуста\n";
+        QTest::newRow("broken") << QByteArray("1,1\r\n2;2\r\n") << "broken.csv" << 2 << ""
+                                << "kelvo-cli calib: %1: строка 2: нет запятой между кодом и значением: \"2;2\"\n";
+        QTest::newRow("unknown type") << QByteArray("1,1") << "t.txt" << 2 << ""
+                                      << "kelvo-cli calib: %1: unknown file type: the name must end in .csv or .xml\n";
+    }
+    void check()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, name);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const QString path = Write(name, input);
+        const TRun r = RunCli({QStringLiteral("calib"), QStringLiteral("check"), path}, Locale("C"));
+        QCOMPARE(r.Err, err.replace(QLatin1String("%1"), path));
+        QCOMPARE(r.Out, out.replace(QLatin1String("%1"), path));
+        QCOMPARE(r.ExitCode, exitCode);
+    }
+
     void usage()
     {
         const TRun none = RunCli({QStringLiteral("calib")});
         QCOMPARE(none.ExitCode, 2);
-        QCOMPARE(none.Err, QStringLiteral("kelvo-cli calib: read ID TANK, write ID TANK FILE or convert IN OUT is needed\n"));
+        QCOMPARE(none.Err, QStringLiteral("kelvo-cli calib: read ID TANK, write ID TANK FILE, convert IN OUT or check is needed\n"));
         QCOMPARE(RunCli({QStringLiteral("calib"), QStringLiteral("convert"), QStringLiteral("a.csv")}).ExitCode, 2);
         QVERIFY(RunCli({QStringLiteral("calib"), QStringLiteral("--help")}).Out.contains(QStringLiteral("calib convert IN OUT")));
     }
