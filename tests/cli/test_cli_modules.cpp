@@ -119,6 +119,35 @@ private slots:
         QCOMPARE(r.Err, QStringLiteral("Таблица тарировки находится в режиме записи\n"));
     }
 
+    // The check reads the table from the module: tank 1 rises, tank 3 falls
+    // at its fourth point, a table in write mode is not checked.
+    void calibCheckFromModule()
+    {
+        TRun r = RunCli(Args("calib check --module " + kGauge + " --tank 1"));
+        QCOMPARE(r.Err, QString());
+        QCOMPARE(r.Out, QStringLiteral("tank 1 of module 100000000001: 10 points, rising throughout\n"));
+        QCOMPARE(r.ExitCode, 0);
+        r = RunCli(Args("calib check --module " + kGauge + " --tank 3"));
+        QCOMPARE(r.Out, QStringLiteral("point 4 (code 450, value 1295): the value does not rise after point 3 (code 300, value 1310.5)\n"
+                                       "tank 3 of module 100000000001: Таблица не монотонна: точка 4\n"));
+        QCOMPARE(r.ExitCode, 1);
+        const QString profile = Profile(R"({"modules": [{"id": 5, "tanks": [{"tank": 1, "rowCount": 3, "state": 0}]}]})");
+        r = RunCli({"calib", "check", "--module", "5", "--tank", "1", "--sim", "--profile", profile});
+        QCOMPARE(r.Err, QStringLiteral("Таблица тарировки находится в режиме записи\n"));
+        QCOMPARE(r.ExitCode, 1);
+        // A gauge the module does not have; an empty table, nothing to check.
+        r = RunCli(Args("calib check --module " + kGauge + " --tank 9"));
+        QCOMPARE(r.ExitCode, 1);
+        QVERIFY(r.Out.isEmpty());
+        const QString empty = Profile(R"({"modules": [{"id": 5, "tanks": [{"tank": 1, "rows": []}]}]})");
+        r = RunCli({"calib", "check", "--module", "5", "--tank", "1", "--sim", "--profile", empty});
+        QCOMPARE(r.Err, QStringLiteral("kelvo-cli calib: tank 1 of module 5: Таблица тарировки пуста\n"));
+        QCOMPARE(r.ExitCode, 2);
+        r = RunCli(Args("calib check --module " + kGauge));
+        QCOMPARE(r.Err, QStringLiteral("kelvo-cli calib: check needs both --module ID and --tank N\n"));
+        QCOMPARE(r.ExitCode, 2);
+    }
+
     // A write that stops says where; the same write with --from-row goes on
     // from there.
     void calibWrite()
