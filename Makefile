@@ -1,9 +1,11 @@
 # Thin wrapper around CMake. Every target installs what a fresh Debian machine
 # lacks, so `make test` and `make run` work from a clean clone.
 BUILD    ?= build
+# Qt Charts' CMake files ask for Qt's OpenGL module, which qt6-base-dev only
+# recommends: libqt6opengl6-dev is named for that.
 SUDO     := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES := build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools \
-            qt6-serialport-dev zlib1g-dev fonts-dejavu-core
+            qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev zlib1g-dev fonts-dejavu-core
 BENCH_PACKAGES := libbenchmark-dev
 FUZZ_PACKAGES  := clang libclang-rt-14-dev
 SHOT_PACKAGES  := xvfb xauth

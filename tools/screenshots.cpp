@@ -197,6 +197,8 @@ int main(int argc, char** argv)
                    }};
     shots << TShot{QStringLiteral("modules-table"), [&] {
                        TfModExt* w = modules(form.ModulesWindow()->tsCaliber);
+                       // The simulator's table with a falling point, red on the curve.
+                       w->seNum2->setValue(3);
                        w->ReadTable();
                        idle();
                        return static_cast<QWidget*>(w);

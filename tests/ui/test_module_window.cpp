@@ -2,22 +2,26 @@
 // gauge, a touch keyboard and a module of a type the tool does not know):
 // the module list, the parameter tree read, edited and written, the
 // calibration table read, written and resumed, imported, dropped and
-// exported, the arbitrary request, the status line, and what is refused
+// exported, its curve with the points that do not rise, the arbitrary request, the status line, and what is refused
 // before anything is sent. What the modules were asked is logged on the
 // simulator's side, decoded from the requests as they came over the wire.
 
 #include "ui_fixture.h"
 
 #include "model/tarir_files.h"
+#include "protocol/exceptions.h"
 #include "operations/module_params.h"
 #include "sim/sim_module.h"
 #include "sim_module_log.h"
 #include "test_helpers.h"
 #include "ui/service/module_param_model.h"
 #include "ui/service/module_window.h"
+#include "ui/service/tarir_chart.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineSeries>
+#include <QScatterSeries>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -464,6 +468,62 @@ private slots:
         QVERIFY(w.W.Table().isEmpty());
         QVERIFY(!w.W.bWCaliber->isEnabled());
         QCOMPARE(w.W.vstView->model()->rowCount(), 0);
+    }
+
+    // The curve holds the table's points in code order after every read and
+    // import; the points where the volume does not rise are red and named.
+    void curveFollowsTheTable()
+    {
+        const auto points = [](const QXYSeries* s) { return s->points(); };
+        const auto curve = [](const TTarirData& table) {
+            TTarirData sorted = table;
+            SortByCode(sorted);
+            QList<QPointF> out;
+            for (const TTarirPoint& p : sorted)
+                out.append(QPointF(p.Code, p.Value.ToDouble()));
+            return out;
+        };
+        TUiFixture f;
+        TWindow w(f);
+        TTarirChart* chart = w.W.chTarir;
+        QCOMPARE(chart->accessibleName(), QStringLiteral("Кривая тарировки"));
+        QVERIFY(points(chart->Curve()).isEmpty());
+        w.W.Pages->setCurrentWidget(w.W.tsCaliber);
+
+        w.W.seNum2->setValue(3);
+        w.Click(w.W.bRCaliber);
+        QCOMPARE(w.W.Table().size(), 7);
+        QCOMPARE(points(chart->Curve()), curve(w.W.Table()));
+        QCOMPARE(points(chart->FaultPoints()), QList<QPointF>{QPointF(450, 1295)});
+        QCOMPARE(w.W.StatusText(), QStringLiteral("Таблица не монотонна: точка 4"));
+        QVERIFY(w.W.StatusShowsError());
+
+        w.W.seNum2->setValue(1);
+        w.Click(w.W.bRCaliber);
+        QCOMPARE(points(chart->Curve()), curve(w.W.Table()));
+        QVERIFY(points(chart->FaultPoints()).isEmpty());
+        QCOMPARE(w.W.StatusText(), QStringLiteral("Таблица тарировки считана"));
+
+        // A file out of code order: drawn in code order, a repeated level red.
+        g_folders->WriteFile(QStringLiteral("mixed.csv"), "20,5\r\n0,0\r\n10,2.5\r\n10,3\r\n");
+        w.W.ImportTable(g_folders->Path() + QStringLiteral("/mixed.csv"));
+        QCOMPARE(points(chart->Curve()), (QList<QPointF>{{0, 0}, {10, 2.5}, {10, 3}, {20, 5}}));
+        QCOMPARE(points(chart->FaultPoints()), QList<QPointF>{QPointF(10, 3)});
+        QCOMPARE(w.W.StatusText(), QStringLiteral("Таблица не монотонна: точка 4"));
+        QCOMPARE(chart->toolTip(), w.W.StatusText());
+
+        // A rising import clears what was said of the table before.
+        g_folders->WriteFile(QStringLiteral("rising.csv"), "0,0\r\n10,2.5\r\n");
+        w.W.ImportTable(g_folders->Path() + QStringLiteral("/rising.csv"));
+        QCOMPARE(points(chart->Curve()), (QList<QPointF>{{0, 0}, {10, 2.5}}));
+        QVERIFY(points(chart->FaultPoints()).isEmpty());
+        QCOMPARE(w.W.StatusText(), QString());
+
+        // A broken file empties the table, and the curve with it.
+        g_folders->WriteFile(QStringLiteral("broken2.csv"), "1,10\r\nx,20\r\n");
+        QVERIFY_THROWS_EXCEPTION(EKelvoException, w.W.ImportTable(g_folders->Path() + QStringLiteral("/broken2.csv")));
+        QVERIFY(points(chart->Curve()).isEmpty());
+        QVERIFY(points(chart->FaultPoints()).isEmpty());
     }
 
     void arbitraryRequest()

@@ -45,7 +45,8 @@ TfModExt::TfModExt(TWorkbench& bench, QWidget* parent)
 {
     setObjectName(QStringLiteral("fModExt"));
     setWindowTitle(QStringLiteral("Настройка параметров дополнительных устройств"));
-    resize(689, 466);
+    // Wider than the table alone needs: its curve stands beside it.
+    resize(900, 500);
 
     auto* deviceLabel = new QLabel(QStringLiteral("Устройство"), this);
     cbModList = new QComboBox(this);

@@ -11,6 +11,7 @@
 // the checks made before, live in the operations below it.
 
 #include "model/param.h"
+#include "model/tarir_check.h"
 #include "model/tarir_data.h"
 #include "operations/module_list.h"
 #include "operations/module_random.h"
@@ -32,6 +33,7 @@ class QTimer;
 class QToolButton;
 class QTreeView;
 class TModParamModel;
+class TTarirChart;
 class TTarirGridModel;
 class TWorkbench;
 
@@ -64,6 +66,8 @@ public:
     // The table into a file; xml false writes CSV.
     void ExportTable(const QString& path, bool xml);
     const TTarirData& Table() const { return m_table; }
+    // Where the table does not rise, as its curve shows in red.
+    const QList<TTarirFault>& Faults() const { return m_faults; }
 
     // --- "Произвольный запрос"
     void RandRead();
@@ -83,6 +87,7 @@ public:
     QSpinBox* seNum = nullptr;
     QPushButton* bReadAll = nullptr;
     QTableView* vstView = nullptr;
+    TTarirChart* chTarir = nullptr;
     QSpinBox* seNum2 = nullptr;
     QToolButton* sbOpen = nullptr;
     QToolButton* sbSave = nullptr;
@@ -132,6 +137,7 @@ private:
     TModParamModel* m_paramModel = nullptr;
     TTarirData m_table;
     TTarirGridModel* m_gridModel = nullptr;
+    QList<TTarirFault> m_faults;
     TTarirResume m_resume;
     std::optional<TModuleRandomRead> m_randRead;
     bool m_statusError = false;

@@ -3,9 +3,11 @@
 
 #include "ui/service/module_window.h"
 
+#include "model/tarir_check.h"
 #include "model/tarir_files.h"
 #include "operations/tarir_actions.h"
 #include "protocol/exceptions.h"
+#include "ui/service/tarir_chart.h"
 #include "ui/service/tarir_grid_model.h"
 #include "ui/widgets/message_boxes.h"
 #include "workbench/status_text.h"
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -97,8 +100,17 @@ QWidget* TfModExt::BuildCaliberTab()
     bottom->addStretch();
     bottom->addWidget(bRCaliber);
     bottom->addWidget(bWCaliber);
+    // The curve beside the table: a falling point is seen before it is read.
+    chTarir = new TTarirChart(tsCaliber);
+    auto* split = new QSplitter(Qt::Horizontal, tsCaliber);
+    split->setObjectName(QStringLiteral("spTarir"));
+    split->setChildrenCollapsible(false);
+    split->addWidget(vstView);
+    split->addWidget(chTarir);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
     auto* layout = new QVBoxLayout(tsCaliber);
-    layout->addWidget(vstView, 1);
+    layout->addWidget(split, 1);
     layout->addLayout(bottom);
     TableChanged();
     return tsCaliber;
@@ -107,6 +119,8 @@ QWidget* TfModExt::BuildCaliberTab()
 void TfModExt::TableChanged()
 {
     m_gridModel->Refresh();
+    m_faults = TarirFaults(m_table);
+    chTarir->Show(m_table, m_faults);
     bWCaliber->setEnabled(!m_table.isEmpty());
 }
 
@@ -134,6 +148,8 @@ void TfModExt::ReadTable()
                 ShowStatus(QStringLiteral("Таблица тарировки считана"));
         }
         TableChanged();
+        if (!m_faults.isEmpty())
+            ShowStatus(TarirFaultsText(m_faults), true);
     });
 }
 
@@ -181,6 +197,8 @@ void TfModExt::ImportTable(const QString& path)
         throw;
     }
     TableChanged();
+    // What the status said of the table before is stale now.
+    ShowStatus(TarirFaultsText(m_faults), true);
 }
 
 void TfModExt::OpenTableFile()
