@@ -64,6 +64,23 @@ QString TLevelList::Text(const TLocalDB& db, int row, int column) const
     }
 }
 
+TLevelPoint TLevelList::Point(const TLocalDB& db, int row) const
+{
+    const TEventRec& e = *db.Event(Position(row));
+    const TEventView v(e, LevelType());
+    const int level = GaugeField(lcLevel);
+    const int volume = GaugeField(lcTotalVolume);
+    TLevelPoint p;
+    p.Moment = e.Moment;
+    p.HasTank = v.Has(0);
+    p.Tank = p.HasTank ? v.Num(0) : 0;
+    p.HasLevel = v.Has(level);
+    p.Level = p.HasLevel ? v.Num(level) : 0;
+    p.HasVolume = v.Has(volume);
+    p.Volume = p.HasVolume ? v.Num(volume) : 0;
+    return p;
+}
+
 void TLevelList::Sort(const TLocalDB& db, int column, bool ascending)
 {
     m_column = column >= 0 && column < kColumnCount ? column : -1;

@@ -9,6 +9,17 @@
 
 class TLocalDB;
 
+// The numbers of one measurement a chart draws.
+struct TLevelPoint {
+    qint64 Moment = 0; // PackMoment
+    bool HasTank = false;
+    qint64 Tank = 0;
+    bool HasLevel = false;
+    qint64 Level = 0; // main float, value × 10000
+    bool HasVolume = false;
+    qint64 Volume = 0; // total, value × 10000
+};
+
 class TLevelList {
 public:
     enum TColumn {
@@ -34,6 +45,8 @@ public:
     int Position(int row) const { return m_rows[size_t(row)]; }
     // An amount the record lacks is "-".
     QString Text(const TLocalDB& db, int row, int column) const;
+
+    TLevelPoint Point(const TLocalDB& db, int row) const;
 
     // The ID, the tank and the amounts as numbers (a missing amount before
     // every other), the moment by time; equal rows keep store order.

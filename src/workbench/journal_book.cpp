@@ -190,6 +190,7 @@ void TJournalBook::ReadLevels(qint32 count)
                                      m_levels.Reset(m_eventStore);
                                      emit LevelsChanged();
                                      const QString error = errText.trimmed();
+                                     emit LevelsReadEnded(error.isEmpty());
                                      if (!error.isEmpty())
                                          m_bench.Status().ShowError(kErrorPrefix + error);
                                      else

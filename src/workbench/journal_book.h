@@ -72,6 +72,8 @@ signals:
     void FillsChanged();
     void EventsChanged();
     void LevelsChanged();
+    // A read of the measurements has ended; its list is filled.
+    void LevelsReadEnded(bool succeeded);
     void ContinueChanged(bool shown);
 
 private:

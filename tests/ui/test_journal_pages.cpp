@@ -2,12 +2,13 @@
 // exports against the in-process simulator: what a read shows and says, a
 // read that breaks off (the fills read stay, "Продолжить" finishes the
 // events), the interval refused before any byte, the measurements taking the
-// events' store, the sorts, the in-house check of the numbers, and the HTML
+// events' store and drawn as a history, the sorts, the in-house check of the numbers, and the HTML
 // report and fill-state export written, refused and opened.
 
 #include "ui_fixture.h"
 
 #include "journals/event_types.h"
+#include "journals/journal_text.h"
 #include "journals/local_db.h"
 #include "protocol/cp1251.h"
 #include "sim/sim_journal_records.h"
@@ -16,6 +17,7 @@
 #include "ui/pages/fills_page.h"
 #include "ui/pages/journal_view.h"
 #include "ui/pages/levels_page.h"
+#include "ui/pages/tank_history_chart.h"
 #include "ui/widgets/file_opener.h"
 #include "workbench/journal_book.h"
 
@@ -23,6 +25,7 @@
 #include <QDateTimeEdit>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLineSeries>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -311,6 +314,59 @@ private slots:
         QCOMPARE(p.Levels->List()->model()->rowCount(), SimEventCount(journal, true));
         for (const QString& tank : p.Column(p.Levels->List(), TLevelList::lcTank))
             QVERIFY(!tank.isEmpty());
+    }
+
+    // The history shows once a read has succeeded: a level line and a
+    // volume line per tank, each holding that tank's rows in time order;
+    // the chosen row's tank is drawn bold.
+    void levelHistory()
+    {
+        TUiFixture f;
+        TPages p(f, Journal(0, 150));
+        TTankHistoryChart* chart = p.Levels->Chart();
+        QCOMPARE(chart->accessibleName(), QStringLiteral("История измерений"));
+        p.Levels->LastBox()->setChecked(false);
+        p.BreakAfter(0);
+        p.Click(p.Levels->ReadButton());
+        QVERIFY(f.Form->StatusText().startsWith(QStringLiteral("Ошибка")));
+        QVERIFY(!chart->isVisibleTo(p.Levels));
+        p.Mend();
+        p.Click(p.Levels->ReadButton());
+        QVERIFY(chart->isVisibleTo(p.Levels));
+
+        // What the list shows, by tank: (moment, level) in list order.
+        QTableView* list = p.Levels->List();
+        QMap<qint64, QList<QPointF>> rows;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QDateTime at = QDateTime::fromString(p.Cell(list, row, TLevelList::lcMoment), QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+            const QString level = p.Cell(list, row, TLevelList::lcLevel).replace(u',', u'.');
+            rows[p.Cell(list, row, TLevelList::lcTank).toLongLong()].append(QPointF(double(PackMoment(at)), level.toDouble()));
+        }
+        QVERIFY(rows.size() > 1);
+        QCOMPARE(chart->LevelLines().keys(), rows.keys());
+        QCOMPARE(chart->VolumeLines().keys(), rows.keys());
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+            QList<QPointF> drawn = chart->LevelLines().value(it.key())->points();
+            QCOMPARE(drawn.size(), it.value().size());
+            QCOMPARE(chart->VolumeLines().value(it.key())->points().size(), it.value().size());
+            for (qsizetype i = 1; i < drawn.size(); ++i)
+                QVERIFY(drawn[i - 1].x() <= drawn[i].x());
+            // The list shows two decimals; the line holds the level itself.
+            for (QPointF& point : drawn)
+                point.setY(std::round(point.y() * 100) / 100);
+            for (const QPointF& shown : it.value())
+                QVERIFY2(drawn.contains(shown), qPrintable(QStringLiteral("tank %1 lacks %2").arg(it.key()).arg(shown.x())));
+        }
+
+        const int row = list->model()->rowCount() - 1;
+        const qint64 tank = p.Cell(list, row, TLevelList::lcTank).toLongLong();
+        list->setCurrentIndex(list->model()->index(row, 0));
+        QCOMPARE(chart->Highlighted(), tank);
+        for (auto it = chart->LevelLines().cbegin(); it != chart->LevelLines().cend(); ++it) {
+            QCOMPARE(it.value()->pen().widthF() > 2, it.key() == tank);
+            QCOMPARE(chart->VolumeLines().value(it.key())->pen().widthF(), it.value()->pen().widthF());
+            QCOMPARE(chart->VolumeLines().value(it.key())->pen().style(), Qt::DashLine);
+        }
     }
 
     // In in-house mode the numbers the controller skipped are listed below

@@ -2,15 +2,18 @@
 
 #include "ui/pages/journal_models.h"
 #include "ui/pages/journal_view.h"
+#include "ui/pages/tank_history_chart.h"
 #include "workbench/journal_book.h"
 #include "workbench/workbench.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 TLevelsPage::TLevelsPage(TWorkbench& bench)
@@ -19,6 +22,7 @@ TLevelsPage::TLevelsPage(TWorkbench& bench)
     , m_last(new QCheckBox(QStringLiteral("Последние"), this))
     , m_count(new QSpinBox(this))
     , m_read(new QPushButton(QStringLiteral("Считать журнал"), this))
+    , m_chart(new TTankHistoryChart(this))
 {
     setObjectName(QStringLiteral("tsLevels"));
     m_list->setObjectName(QStringLiteral("lvLevels"));
@@ -44,12 +48,27 @@ TLevelsPage::TLevelsPage(TWorkbench& bench)
     controls->addSpacing(16);
     controls->addWidget(m_read);
     controls->addStretch(1);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("spLevels"));
+    split->setChildrenCollapsible(false);
+    split->addWidget(m_list);
+    split->addWidget(m_chart);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    m_chart->hide();
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_list, 1);
+    layout->addWidget(split, 1);
     layout->addLayout(controls);
 
     auto* model = static_cast<TJournalModel*>(m_list->model());
     connect(&bench.Journals(), &TJournalBook::LevelsChanged, model, &TJournalModel::Refresh);
+    connect(&bench.Journals(), &TJournalBook::LevelsChanged, this, &TLevelsPage::LevelsChanged);
+    connect(&bench.Journals(), &TJournalBook::LevelsReadEnded, this, [this](bool succeeded) {
+        if (succeeded)
+            m_chart->show();
+    });
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { RowChosen(current.row()); });
     connect(m_last, &QCheckBox::toggled, m_count, &QWidget::setEnabled);
     connect(m_read, &QPushButton::clicked, this,
             [this] { m_bench.Journals().ReadLevels(m_last->isChecked() ? m_count->value() : 0); });
@@ -62,6 +81,27 @@ void TLevelsPage::Sort(int column)
 {
     const TLevelList& levels = m_bench.Journals().Levels();
     const bool ascending = column == levels.SortColumn() ? !levels.Ascending() : true;
+    m_sorting = true;
     m_bench.Journals().SortLevels(column, ascending);
+    m_sorting = false;
     m_list->ShowSort(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void TLevelsPage::LevelsChanged()
+{
+    if (m_sorting)
+        return;
+    m_chart->Show(m_bench.Journals().EventStore(), m_bench.Journals().Levels());
+    RowChosen(m_list->currentIndex().row());
+}
+
+void TLevelsPage::RowChosen(int row)
+{
+    const TLevelList& levels = m_bench.Journals().Levels();
+    if (row < 0 || row >= levels.Count()) {
+        m_chart->Highlight(0);
+        return;
+    }
+    const TLevelPoint point = levels.Point(m_bench.Journals().EventStore(), row);
+    m_chart->Highlight(point.HasTank ? point.Tank : 0);
 }
