@@ -53,8 +53,8 @@ TLevelsPage::TLevelsPage(TWorkbench& bench)
     split->setChildrenCollapsible(false);
     split->addWidget(m_list);
     split->addWidget(m_chart);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 1);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
     m_chart->hide();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(split, 1);
@@ -63,9 +63,13 @@ TLevelsPage::TLevelsPage(TWorkbench& bench)
     auto* model = static_cast<TJournalModel*>(m_list->model());
     connect(&bench.Journals(), &TJournalBook::LevelsChanged, model, &TJournalModel::Refresh);
     connect(&bench.Journals(), &TJournalBook::LevelsChanged, this, &TLevelsPage::LevelsChanged);
-    connect(&bench.Journals(), &TJournalBook::LevelsReadEnded, this, [this](bool succeeded) {
-        if (succeeded)
-            m_chart->show();
+    connect(&bench.Journals(), &TJournalBook::LevelsReadEnded, this, [this, split](bool succeeded) {
+        if (!succeeded || m_chart->isVisibleTo(this))
+            return;
+        // First shown: two fifths of the height, whatever the list asked for.
+        const int height = split->height();
+        m_chart->show();
+        split->setSizes({height - height * 2 / 5, height * 2 / 5});
     });
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { RowChosen(current.row()); });

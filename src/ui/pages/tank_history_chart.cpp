@@ -4,6 +4,8 @@
 #include "journals/level_list.h"
 
 #include <QCategoryAxis>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QValueAxis>
 
@@ -14,7 +16,9 @@
 
 namespace {
 
-constexpr int kTimeTicks = 5;
+constexpr int kTimeTicks = 4;
+// A history longer than this is labelled by dates alone.
+constexpr double kDaysLabelled = 3 * 86400;
 
 const QColor& TankColour(qint64 tank)
 {
@@ -70,13 +74,16 @@ TTankHistoryChart::TTankHistoryChart(QWidget* parent)
     setObjectName(QStringLiteral("chLevels"));
     setAccessibleName(QStringLiteral("История измерений"));
     setRenderHint(QPainter::Antialiasing);
+    setMinimumHeight(160);
     QChart* chart = this->chart();
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->setBackgroundRoundness(0);
     chart->legend()->setAlignment(Qt::AlignRight);
     m_timeAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     m_levelAxis->setTitleText(QStringLiteral("Уровень, м"));
+    m_levelAxis->setLabelFormat(QStringLiteral("%g"));
     m_volumeAxis->setTitleText(QStringLiteral("Общ. объем, м3"));
+    m_volumeAxis->setLabelFormat(QStringLiteral("%g"));
     chart->addAxis(m_timeAxis, Qt::AlignBottom);
     chart->addAxis(m_levelAxis, Qt::AlignLeft);
     chart->addAxis(m_volumeAxis, Qt::AlignRight);
@@ -129,6 +136,9 @@ void TTankHistoryChart::Show(const TLocalDB& store, const TLevelList& levels)
         level->attachAxis(m_levelAxis);
         volume->attachAxis(m_timeAxis);
         volume->attachAxis(m_volumeAxis);
+        // The legend names the tanks; the dash says which line is volume.
+        for (QLegendMarker* marker : chart->legend()->markers(volume))
+            marker->setVisible(false);
         m_levels.insert(tank, level);
         m_volumes.insert(tank, volume);
     }
@@ -170,11 +180,14 @@ void TTankHistoryChart::SpanTime(double from, double to)
     }
     m_timeAxis->setStartValue(from);
     m_timeAxis->setRange(from, to);
+    const bool days = to - from >= kDaysLabelled;
     for (int i = 0; i <= kTimeTicks; ++i) {
         const double at = i == kTimeTicks ? to : from + (to - from) * i / kTimeTicks;
-        // Minutes only: the seconds would not fit under a tick.
-        const QString label = PackedMomentText(qint64(at)).left(16);
-        if (!label.isEmpty() && !m_timeAxis->categoriesLabels().contains(label))
+        // "dd.MM.yyyy hh:mm:ss" cut to what fits under a tick: the date of a
+        // long history, day, month and minutes of a short one.
+        const QString text = PackedMomentText(qint64(at));
+        const QString label = days ? text.left(10) : text.left(5) + u' ' + text.mid(11, 5);
+        if (!text.isEmpty() && !m_timeAxis->categoriesLabels().contains(label))
             m_timeAxis->append(label, at);
     }
 }

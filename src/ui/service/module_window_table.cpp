@@ -107,8 +107,9 @@ QWidget* TfModExt::BuildCaliberTab()
     split->setChildrenCollapsible(false);
     split->addWidget(vstView);
     split->addWidget(chTarir);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 1);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    split->setSizes({520, 350});
     auto* layout = new QVBoxLayout(tsCaliber);
     layout->addWidget(split, 1);
     layout->addLayout(bottom);

@@ -18,7 +18,8 @@ constexpr qsizetype kMarkedPoints = 60;
 void Span(QValueAxis* axis, double low, double high)
 {
     const double room = high > low ? (high - low) * 0.03 : 1.0;
-    axis->setRange(low - room, high + room);
+    // A table from code or volume 0 keeps its axis from 0, not below.
+    axis->setRange(low >= 0 && low - room < 0 ? 0 : low - room, high + room);
     axis->applyNiceNumbers();
 }
 
@@ -34,7 +35,7 @@ TTarirChart::TTarirChart(QWidget* parent)
     setObjectName(QStringLiteral("chTarir"));
     setAccessibleName(QStringLiteral("Кривая тарировки"));
     setRenderHint(QPainter::Antialiasing);
-    setMinimumWidth(200);
+    setMinimumWidth(320);
 
     QChart* chart = this->chart();
     chart->legend()->hide();
@@ -49,6 +50,7 @@ TTarirChart::TTarirChart(QWidget* parent)
     chart->addSeries(m_faults);
     m_codeAxis->setTitleText(QStringLiteral("Код"));
     m_codeAxis->setLabelFormat(QStringLiteral("%d"));
+    m_codeAxis->setTickCount(5);
     m_valueAxis->setTitleText(QStringLiteral("Значение"));
     m_valueAxis->setLabelFormat(QStringLiteral("%g"));
     chart->addAxis(m_codeAxis, Qt::AlignBottom);
