@@ -85,6 +85,8 @@ struct TWindow {
     }
     void Type(qint32 reg, const QString& text)
     {
+        // A write refused as "Драйвер занят" would send nothing.
+        Idle();
         auto* edit = qobject_cast<QLineEdit*>(Editor(reg));
         QVERIFY(edit);
         edit->clear();
@@ -581,13 +583,15 @@ private slots:
     {
         TUiFixture f;
         TWindow w(f);
-        QCOMPARE(w.W.Timer1->interval(), 4000);
-        w.W.Timer1->setInterval(50); // the test need not wait the four seconds
         w.W.eParCode->setText(QStringLiteral("9001"));
         w.Click(w.W.bRandRead);
         QVERIFY(w.W.StatusShowsError());
         QCOMPARE(w.W.StatusBar1->palette().color(QPalette::Window), TfModExt::kErrorBackground);
         QVERIFY(w.W.Timer1->isActive());
+        QCOMPARE(w.W.Timer1->interval(), 4000);
+        // Shortened only now: a loaded machine may take longer than a short
+        // time-out to report the read; the test need not wait four seconds.
+        w.W.Timer1->setInterval(50);
         QTRY_COMPARE(w.W.StatusText(), QString());
         QVERIFY(!w.W.StatusShowsError());
         QVERIFY(w.W.StatusBar1->palette().color(QPalette::Window) != TfModExt::kErrorBackground);
