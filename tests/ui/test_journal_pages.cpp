@@ -318,7 +318,7 @@ private slots:
 
     // The history shows once a read has succeeded: a level line and a
     // volume line per tank, each holding that tank's rows in time order;
-    // the chosen row's tank is drawn bold.
+    // when a row is chosen the other tanks' lines go pale.
     void levelHistory()
     {
         TUiFixture f;
@@ -362,11 +362,21 @@ private slots:
         const qint64 tank = p.Cell(list, row, TLevelList::lcTank).toLongLong();
         list->setCurrentIndex(list->model()->index(row, 0));
         QCOMPARE(chart->Highlighted(), tank);
+        // The other tanks go pale; each volume is paler than its level.
+        const auto lightness = [](const QLineSeries* s) { return s->pen().color().lightness(); };
+        const int chosen = lightness(chart->LevelLines().value(tank));
+        QMap<qint64, int> faded;
         for (auto it = chart->LevelLines().cbegin(); it != chart->LevelLines().cend(); ++it) {
-            QCOMPARE(it.value()->pen().widthF() > 2, it.key() == tank);
-            QCOMPARE(chart->VolumeLines().value(it.key())->pen().widthF(), it.value()->pen().widthF());
-            QCOMPARE(chart->VolumeLines().value(it.key())->pen().style(), Qt::DashLine);
+            if (it.key() != tank)
+                QVERIFY(lightness(it.value()) > chosen);
+            QVERIFY(lightness(chart->VolumeLines().value(it.key())) > lightness(it.value()));
+            faded.insert(it.key(), lightness(it.value()));
         }
+        // No row chosen, no tank pale.
+        list->setCurrentIndex(QModelIndex());
+        QCOMPARE(chart->Highlighted(), 0);
+        for (auto it = chart->LevelLines().cbegin(); it != chart->LevelLines().cend(); ++it)
+            QVERIFY(it.key() == tank ? lightness(it.value()) == chosen : lightness(it.value()) < faded.value(it.key()));
     }
 
     // In in-house mode the numbers the controller skipped are listed below

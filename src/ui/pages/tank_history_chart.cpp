@@ -29,6 +29,17 @@ const QColor& TankColour(qint64 tank)
     return colours[size_t(((tank % count) + count) % count)];
 }
 
+// The colour mixed with white: 1 of colour to `parts` - 1 of white.
+QColor Pale(const QColor& colour, int parts)
+{
+    const auto mix = [parts](int c) { return (c + 255 * (parts - 1)) / parts; };
+    return QColor(mix(colour.red()), mix(colour.green()), mix(colour.blue()));
+}
+
+// Antialiased lines of many points take the painter four times as long, and
+// so many points are too dense for it to show.
+constexpr qsizetype kSmoothPoints = 3000;
+
 void SpanValues(QValueAxis* axis, double low, double high, bool any)
 {
     if (!any) {
@@ -111,41 +122,65 @@ void TTankHistoryChart::Show(const TLocalDB& store, const TLevelList& levels)
             last = p.Moment;
     }
 
+    // Every change to a line that has points lays all of it out again, and
+    // a line added or removed lays out the whole chart: the lines of the
+    // tanks drawn before are kept and emptied, the axes set while they are
+    // empty, and each line gets its points last, so that each is laid out
+    // once.
     QChart* chart = this->chart();
-    // Series come and go with the tanks; a handful, so they are made anew.
     for (const auto* lines : {&m_levels, &m_volumes})
-        for (QLineSeries* s : *lines) {
+        for (QLineSeries* s : *lines)
+            s->clear();
+    for (const qint64 tank : m_levels.keys()) {
+        if (tanks.count(tank))
+            continue;
+        for (auto* lines : {&m_levels, &m_volumes}) {
+            QLineSeries* s = lines->take(tank);
             chart->removeSeries(s);
             delete s;
         }
-    m_levels.clear();
-    m_volumes.clear();
-
-    double levelLow = 0, levelHigh = 0, volumeLow = 0, volumeHigh = 0;
-    bool anyLevel = false, anyVolume = false;
-    for (auto& [tank, points] : tanks) {
+    }
+    for (const auto& entry : tanks) {
+        const qint64 tank = entry.first;
+        if (m_levels.contains(tank))
+            continue;
         auto* level = new QLineSeries;
         level->setName(QStringLiteral("Емкость %1").arg(tank));
-        level->replace(InTimeOrder(points.Level, levelLow, levelHigh, anyLevel));
         auto* volume = new QLineSeries;
         volume->setName(QStringLiteral("Объем %1").arg(tank));
-        volume->replace(InTimeOrder(points.Volume, volumeLow, volumeHigh, anyVolume));
+        m_levels.insert(tank, level);
+        m_volumes.insert(tank, volume);
+        SetPens(tank);
         chart->addSeries(level);
         chart->addSeries(volume);
         level->attachAxis(m_timeAxis);
         level->attachAxis(m_levelAxis);
         volume->attachAxis(m_timeAxis);
         volume->attachAxis(m_volumeAxis);
-        // The legend names the tanks; the dash says which line is volume.
+        // The legend names the tanks; the paler line of a colour is its volume.
         for (QLegendMarker* marker : chart->legend()->markers(volume))
             marker->setVisible(false);
-        m_levels.insert(tank, level);
-        m_volumes.insert(tank, volume);
     }
+
+    double levelLow = 0, levelHigh = 0, volumeLow = 0, volumeHigh = 0;
+    bool anyLevel = false, anyVolume = false;
+    std::vector<std::pair<QList<QPointF>, QList<QPointF>>> lines;
+    for (auto& entry : tanks)
+        lines.emplace_back(InTimeOrder(entry.second.Level, levelLow, levelHigh, anyLevel),
+                           InTimeOrder(entry.second.Volume, volumeLow, volumeHigh, anyVolume));
     SpanTime(double(first), double(last));
     SpanValues(m_levelAxis, levelLow, levelHigh, anyLevel);
     SpanValues(m_volumeAxis, volumeLow, volumeHigh, anyVolume);
-    SetPens();
+    qsizetype points = 0;
+    for (const auto& line : lines)
+        points += line.first.size() + line.second.size();
+    setRenderHint(QPainter::Antialiasing, points <= kSmoothPoints);
+    size_t i = 0;
+    for (const auto& entry : tanks) {
+        m_levels.value(entry.first)->replace(lines[i].first);
+        m_volumes.value(entry.first)->replace(lines[i].second);
+        ++i;
+    }
 }
 
 void TTankHistoryChart::Highlight(qint64 tank)
@@ -153,18 +188,24 @@ void TTankHistoryChart::Highlight(qint64 tank)
     if (tank == m_highlighted)
         return;
     m_highlighted = tank;
-    SetPens();
+    for (const qint64 each : m_levels.keys())
+        SetPens(each);
 }
 
-void TTankHistoryChart::SetPens()
+void TTankHistoryChart::SetPens(qint64 tank)
 {
-    for (auto it = m_levels.cbegin(); it != m_levels.cend(); ++it) {
-        const bool bold = it.key() == m_highlighted;
-        QPen pen(TankColour(it.key()), bold ? 3.0 : 1.5);
-        it.value()->setPen(pen);
-        pen.setStyle(Qt::DashLine);
-        m_volumes.value(it.key())->setPen(pen);
-    }
+    QLineSeries* level = m_levels.value(tank);
+    QLineSeries* volume = m_volumes.value(tank);
+    if (!level || !volume)
+        return;
+    // Opaque lines one pixel wide: the chosen tank's stand out by the others
+    // going pale, as its volume is paler than its level. Thousands of points
+    // in a wider, dashed or translucent line take the painter several times
+    // as long.
+    const QColor colour = TankColour(tank);
+    const bool faded = m_highlighted != 0 && tank != m_highlighted;
+    level->setPen(QPen(faded ? Pale(colour, 3) : colour, 1.0));
+    volume->setPen(QPen(Pale(colour, faded ? 4 : 2), 1.0));
 }
 
 void TTankHistoryChart::SpanTime(double from, double to)

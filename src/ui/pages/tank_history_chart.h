@@ -1,9 +1,9 @@
 #pragma once
 // "История измерений": the tank measurements read last as lines over time,
 // the main float's level of each tank on the left axis and its total volume
-// (dashed, the same colour) on the right. Drawn from the measurement list
+// (the same colour, paler) on the right. Drawn from the measurement list
 // and its store, which the page already holds; Show is called whenever they
-// change. The chosen tank's lines are drawn bold.
+// change. When a tank is chosen the other tanks' lines fade.
 
 #include <QChartView>
 #include <QMap>
@@ -30,7 +30,8 @@ public:
 
 private:
     void SpanTime(double from, double to);
-    void SetPens();
+    // The tank's two lines, as the choice of a tank says.
+    void SetPens(qint64 tank);
 
     QCategoryAxis* m_timeAxis;
     QValueAxis* m_levelAxis;
