@@ -10,6 +10,8 @@
 
 #include "sim_event_store.h"
 
+#include "offscreen_application.h"
+
 #include <QApplication>
 #include <QLineSeries>
 #include <QScatterSeries>
@@ -21,17 +23,6 @@ namespace {
 // About one event in eight is a measurement: this many give some 10,000.
 constexpr int kEvents = 84000;
 constexpr int kTarirPoints = 4000;
-
-QApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "bench_ui_charts";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: Qt's own statics go first at exit.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 TTarirData RisingTable(int points)
 {
@@ -50,7 +41,7 @@ void Redraw(QWidget& view)
 
 void BM_TarirCurve(benchmark::State& state)
 {
-    Application();
+    OffscreenApplication();
     const TTarirData table = RisingTable(kTarirPoints);
     TTarirChart chart;
     chart.resize(440, 380);
@@ -67,7 +58,7 @@ BENCHMARK(BM_TarirCurve)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TankHistory(benchmark::State& state)
 {
-    Application();
+    OffscreenApplication();
     const TLocalDB& store = SimEventStore(kEvents);
     TLevelList levels;
     levels.Reset(store);

@@ -10,6 +10,8 @@
 
 #include "sim_event_store.h"
 
+#include "offscreen_application.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -19,17 +21,6 @@
 namespace {
 
 constexpr int kEvents = 100000;
-
-QApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "bench_ui_event_list";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: Qt's own statics go first at exit.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // The list as the page shows it, at the main window's usual size.
 struct TShownList {
@@ -44,7 +35,7 @@ struct TShownList {
         model.Refresh();
         QApplication::processEvents();
     }
-    QApplication& app = Application();
+    QApplication& app = OffscreenApplication();
     TEventOrder order;
     TEventListModel model;
     TJournalView view;
@@ -95,7 +86,7 @@ BENCHMARK(BM_RepaintAtEnd)->Unit(benchmark::kMicrosecond)->UseRealTime();
 void BM_BytesPerRow(benchmark::State& state)
 {
     const TLocalDB& store = SimEventStore(kEvents);
-    Application();
+    OffscreenApplication();
     double perRow = 0;
     for (auto _ : state) {
         TShownList shown(store, false);

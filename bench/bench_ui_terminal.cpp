@@ -10,6 +10,8 @@
 #include "ui/widgets/message_boxes.h"
 #include "ui/pages/terminal_page.h"
 
+#include "offscreen_application.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTabWidget>
@@ -23,19 +25,6 @@ namespace {
 
 constexpr int kLines = 100000;
 
-QApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "bench_ui_terminal";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: at exit Qt's own statics (the input devices' list)
-    // are gone before a static application would be, and its teardown
-    // then crashed the run after its last figure.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 struct TShownPage {
     TShownPage()
     {
@@ -47,7 +36,7 @@ struct TShownPage {
         QApplication::processEvents();
     }
     // The application comes before the first widget.
-    QApplication& app = Application();
+    QApplication& app = OffscreenApplication();
     TForm1 form{nullptr, false};
     TTerminalPage* page = nullptr;
 };
@@ -87,7 +76,7 @@ BENCHMARK(BM_AppendLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // that the page's share of BM_AppendLines shows.
 void BM_AppendLinesNoPage(benchmark::State& state)
 {
-    Application();
+    OffscreenApplication();
     for (auto _ : state) {
         ClearView();
         QElapsedTimer timer;
